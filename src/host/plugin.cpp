@@ -1,0 +1,73 @@
+#include "host/plugin.h"
+
+#include <utility>
+
+namespace razi {
+namespace {
+
+std::string& DataDirStorage() {
+  static std::string dir;
+  return dir;
+}
+
+std::string& PluginInfoStorage() {
+  static std::string info;
+  return info;
+}
+
+platform::LocalDateTime& StartTimeStorage() {
+  static platform::LocalDateTime start;
+  return start;
+}
+
+}  // namespace
+
+const std::string& DataDir() { return DataDirStorage(); }
+
+void SetDataDir(std::string dir) { DataDirStorage() = std::move(dir); }
+
+std::string PluginInfoText() {
+  return std::string(R"({"name":"razi","author":"vu","ver":")") + kPluginVersion +
+         R"(","text":"这是一个漂流瓶以及综合娱乐插件！"})";
+}
+
+void CreateFolderTree(const std::string& path) {
+  if (path.empty() || platform::DirectoryExists(path)) return;
+  const char sep = platform::kPathSeparator;
+  // Create every ancestor from the top down; the first separator is the root (or the one after
+  // the drive), which always exists.
+  std::size_t first = path.find(sep);
+  for (std::size_t pos = path.find(sep, first == std::string::npos ? 0 : first + 1);
+       pos != std::string::npos; pos = path.find(sep, pos + 1)) {
+    std::string prefix = path.substr(0, pos);
+    if (!prefix.empty() && !platform::DirectoryExists(prefix)) platform::MakeDirectory(prefix);
+  }
+  platform::MakeDirectory(path);
+}
+
+const char* InitializePlugin() {
+  const char sep = platform::kPathSeparator;
+  std::string dir = platform::HostRunDirectory();
+  if (!dir.empty() && dir.back() != sep) dir += sep;
+  dir += "plugin_data";
+  dir += sep;
+  dir += "razi";
+  dir += sep;
+  SetDataDir(dir);
+
+  if (!platform::DirectoryExists(dir)) CreateFolderTree(dir.substr(0, dir.size() - 1));
+  for (const char* folder : kMediaFolders) {
+    std::string path = dir + folder;
+    if (!platform::DirectoryExists(path)) platform::MakeDirectory(path);
+  }
+
+  // The previous record is released and the new one kept for the host.
+  PluginInfoStorage() = PluginInfoText();
+  return PluginInfoStorage().c_str();
+}
+
+void RecordStartTime() { StartTimeStorage() = platform::LocalNow(); }
+
+const platform::LocalDateTime& StartTime() { return StartTimeStorage(); }
+
+}  // namespace razi

@@ -1,0 +1,14 @@
+#include "pipeline/current_context.h"
+
+namespace razi {
+namespace {
+std::string& Storage() {
+  static std::string context;
+  return context;
+}
+}  // namespace
+
+const std::string& CurrentContext() { return Storage(); }
+void SetCurrentContext(const std::string& context) { Storage() = context; }
+
+}  // namespace razi

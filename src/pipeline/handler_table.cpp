@@ -1,0 +1,34 @@
+// The group handler chain, in its fixed order. Every message is offered to every slot; each
+// handler recognises its own command words. Slots whose feature is not built yet are empty.
+#include "pipeline/group_pipeline.h"
+
+#include <iterator>
+
+namespace razi {
+namespace {
+
+constexpr HandlerSlot kChain[] = {
+    {"每日换日", nullptr},          // 1  day and month rollover
+    {"每日签到", nullptr},          // 2  daily check-in
+    {"漂流瓶", nullptr},            // 3  drift bottles: throw, pick, moderate, like, view, comment
+    {"许愿瓶", nullptr},            // 4  wish bottle
+    {"语音命令", nullptr},          // 5  voice commands
+    {"视频命令", nullptr},          // 6  video commands
+    {"图片命令", nullptr},          // 7  picture and avatar commands
+    {"小游戏", nullptr},            // 8  mini games, superpower vote, newbie gift
+    {"排行榜", nullptr},            // 9  leaderboards
+    {"查询命令", nullptr},          // 10 lookup commands
+    {"游戏查询", nullptr},          // 11 game lookups
+    {"个人信息", nullptr},          // 12 profile commands
+    {"主人命令", nullptr},          // 13 owner commands
+    {"菜单", nullptr},              // 14 command menus
+    {"卡片测试", nullptr},          // 15 card and voice tests
+    {"使用提示", nullptr},          // 16 usage tips and notices
+};
+static_assert(std::size(kChain) == 16);
+
+}  // namespace
+
+std::span<const HandlerSlot> GroupHandlerChain() { return kChain; }
+
+}  // namespace razi

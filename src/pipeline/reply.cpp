@@ -1,0 +1,40 @@
+#include "pipeline/reply.h"
+
+#include "common/text.h"
+#include "host/host_api.h"
+#include "pipeline/current_context.h"
+#include "store/ini_store.h"
+
+namespace razi {
+
+std::string ExpandLineBreaks(std::string_view text) {
+  return ReplaceAll(text, kLineBreakPlaceholder, "\r\n");
+}
+
+bool SendReply(const std::string& context, std::string_view target, std::string& text,
+               std::string_view picture, std::string_view failure_text) {
+  std::string tail = ExpandLineBreaks(IniStore::ReadValue("机器设置.ini", "消息小尾巴", "内容", ""));
+  if (!tail.empty()) {
+    text += "\r\n";
+    text += tail;
+  }
+  std::string answer = Host().SendGroupMessage(context, target, text, picture);
+  if (!Contains(answer, "invalid file_info") && !Contains(answer, "数据异常")) return true;
+
+  std::string notice = failure_text.size() > 2
+                           ? std::string(failure_text)
+                           : EmojiText("\\u274c") + "本次机器人发送文字/图片消息失败！\r\n" +
+                                 EmojiText("\\ud83d\\udcac") + "msg：" + answer;
+  Host().SendGroupMessage(context, target, notice);
+  return false;
+}
+
+std::string EmojiText(std::string_view escape) { return HostApi::UnicodeTag(escape); }
+
+void WriteLog(std::string_view text) {
+  const std::string& context = CurrentContext();
+  if (context.empty()) return;
+  Host().LogOutput(context, text);
+}
+
+}  // namespace razi

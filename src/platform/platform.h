@@ -1,0 +1,69 @@
+// The plugin's only door to the operating system. Everything outside this folder is portable;
+// the POSIX and Win32 implementations live side by side in posix/ and win32/.
+//
+// Paths are GBK texts, as every text inside the plugin. On POSIX they are converted to UTF-8 at
+// this boundary, on Windows to UTF-16.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace razi::platform {
+
+// Separator between path components: "\" on Windows, "/" elsewhere.
+extern const char kPathSeparator;
+
+// Folder of the host executable, without a trailing separator. The environment variable
+// RAZI_RUN_DIR, when set and not empty, replaces it.
+std::string HostRunDirectory();
+
+// ---- Files -------------------------------------------------------------------------------
+
+struct FileStamp {
+  bool exists = false;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;  // modification time, nanoseconds since the epoch
+  bool operator==(const FileStamp&) const = default;
+};
+
+bool DirectoryExists(const std::string& path);
+// Creates one folder level; false when it could not be created (it may already exist).
+bool MakeDirectory(const std::string& path);
+FileStamp StatFile(const std::string& path);
+// Reads the whole file; nullopt when it cannot be opened.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+// Replaces the file's contents atomically: the bytes go to a temporary file beside it, which is
+// then renamed over the target, so readers see either the old or the new file, never a part.
+// New files are readable by the owner only on POSIX.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+bool RemoveFile(const std::string& path);
+
+// ---- Clocks --------------------------------------------------------------------------------
+
+// High-resolution performance counter and its frequency (ticks per second).
+std::int64_t PerformanceCounter();
+std::int64_t PerformanceFrequency();
+
+struct LocalDateTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  int weekday = 0;  // 0 = Sunday
+};
+LocalDateTime LocalNow();
+
+// ---- Text ------------------------------------------------------------------------------------
+
+// Code page 936 <-> UTF-8. Bytes that cannot be converted are replaced by "?".
+std::string GbkToUtf8(std::string_view gbk);
+std::string Utf8ToGbk(std::string_view utf8);
+
+// ---- Processes -----------------------------------------------------------------------------
+
+std::uint32_t CurrentProcessId();
+// File name (no folder) of the host executable.
+std::string HostExecutableName();
+// Starts a command line in a hidden window without waiting; false when it could not be started.
+bool StartHiddenCommand(const std::string& command_line);
+
+}  // namespace razi::platform

@@ -1,0 +1,210 @@
+// POSIX implementation of the platform layer.
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace razi::platform {
+
+const char kPathSeparator = '/';
+
+namespace {
+
+std::string Native(const std::string& gbk_path) { return GbkToUtf8(gbk_path); }
+
+std::string ExecutablePath() {
+  std::vector<char> buf(PATH_MAX + 1);
+  ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return {};
+  return std::string(buf.data(), static_cast<std::size_t>(n));
+}
+
+// One converter per thread and direction; iconv descriptors are not thread-safe.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  std::string Convert(std::string_view in) {
+    std::string out;
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    out.resize(in.size() * 2 + 8);
+    char* src = const_cast<char*>(in.data());
+    std::size_t src_left = in.size();
+    char* dst = out.data();
+    std::size_t dst_left = out.size();
+    while (src_left > 0) {
+      std::size_t r = iconv(cd_, &src, &src_left, &dst, &dst_left);
+      if (r != static_cast<std::size_t>(-1)) break;
+      if (errno == E2BIG) {
+        std::size_t used = out.size() - dst_left;
+        out.resize(out.size() * 2);
+        dst = out.data() + used;
+        dst_left = out.size() - used;
+        continue;
+      }
+      // Invalid or truncated sequence: replace one byte and go on.
+      if (dst_left == 0) {
+        std::size_t used = out.size();
+        out.resize(out.size() * 2);
+        dst = out.data() + used;
+        dst_left = out.size() - used;
+      }
+      *dst++ = '?';
+      --dst_left;
+      ++src;
+      --src_left;
+      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.resize(out.size() - dst_left);
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+}  // namespace
+
+std::string HostRunDirectory() {
+  if (const char* env = std::getenv("RAZI_RUN_DIR"); env != nullptr && *env != '\0') {
+    std::string dir = env;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return Utf8ToGbk(dir);
+  }
+  std::string exe = ExecutablePath();
+  auto slash = exe.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return Utf8ToGbk(exe.substr(0, slash == 0 ? 1 : slash));
+}
+
+std::string HostExecutableName() {
+  std::string exe = ExecutablePath();
+  auto slash = exe.rfind('/');
+  return Utf8ToGbk(slash == std::string::npos ? exe : exe.substr(slash + 1));
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(Native(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeDirectory(const std::string& path) { return ::mkdir(Native(path).c_str(), 0700) == 0; }
+
+FileStamp StatFile(const std::string& path) {
+  struct stat st {};
+  FileStamp stamp;
+  if (::stat(Native(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
+  stamp.exists = true;
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  std::string target = Native(path);
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
+  std::string temp = target + suffix;
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(Native(path).c_str()) == 0; }
+
+std::int64_t PerformanceCounter() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+std::int64_t PerformanceFrequency() { return 1000000000LL; }
+
+LocalDateTime LocalNow() {
+  time_t now = time(nullptr);
+  tm t{};
+  localtime_r(&now, &t);
+  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_wday};
+}
+
+namespace {
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+}  // namespace
+
+std::string GbkToUtf8(std::string_view gbk) {
+  if (IsAscii(gbk)) return std::string(gbk);
+  static thread_local Converter conv("UTF-8", "CP936");
+  return conv.Convert(gbk);
+}
+
+std::string Utf8ToGbk(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
+  static thread_local Converter conv("CP936", "UTF-8");
+  return conv.Convert(utf8);
+}
+
+std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+
+bool StartHiddenCommand(const std::string& /*command_line*/) {
+  // Restarting the host is a Windows-host matter; a Linux host restarts its own way.
+  return false;
+}
+
+}  // namespace razi::platform

@@ -1,0 +1,176 @@
+// Win32 implementation of the platform layer.
+#include "platform/platform.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace razi::platform {
+
+const char kPathSeparator = '\\';
+
+namespace {
+
+std::wstring ToWide(std::string_view text, UINT code_page) {
+  if (text.empty()) return {};
+  int n = MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+std::string FromWide(std::wstring_view wide, UINT code_page) {
+  if (wide.empty()) return {};
+  int n = WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
+                      nullptr, nullptr);
+  return text;
+}
+
+std::wstring Native(const std::string& gbk_path) { return ToWide(gbk_path, 936); }
+
+std::wstring ExecutablePath() {
+  std::vector<wchar_t> buf(32768);
+  DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+  return std::wstring(buf.data(), n);
+}
+
+}  // namespace
+
+std::string HostRunDirectory() {
+  if (const wchar_t* env = _wgetenv(L"RAZI_RUN_DIR"); env != nullptr && *env != L'\0') {
+    std::wstring dir = env;
+    while (dir.size() > 3 && (dir.back() == L'\\' || dir.back() == L'/')) dir.pop_back();
+    return FromWide(dir, 936);
+  }
+  std::wstring exe = ExecutablePath();
+  auto slash = exe.find_last_of(L"\\/");
+  return FromWide(slash == std::wstring::npos ? L"." : exe.substr(0, slash), 936);
+}
+
+std::string HostExecutableName() {
+  std::wstring exe = ExecutablePath();
+  auto slash = exe.find_last_of(L"\\/");
+  return FromWide(slash == std::wstring::npos ? exe : exe.substr(slash + 1), 936);
+}
+
+bool DirectoryExists(const std::string& path) {
+  DWORD attr = GetFileAttributesW(Native(path).c_str());
+  return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool MakeDirectory(const std::string& path) {
+  return CreateDirectoryW(Native(path).c_str(), nullptr) != 0;
+}
+
+FileStamp StatFile(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  FileStamp stamp;
+  if (!GetFileAttributesExW(Native(path).c_str(), GetFileExInfoStandard, &data)) return stamp;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return stamp;
+  stamp.exists = true;
+  stamp.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  std::uint64_t ticks = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                        data.ftLastWriteTime.dwLowDateTime;
+  stamp.modified_ns = static_cast<std::int64_t>(ticks) * 100;
+  return stamp;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  HANDLE h = CreateFileW(Native(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) {
+      CloseHandle(h);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    data.append(buf, got);
+  }
+  CloseHandle(h);
+  return data;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+  std::wstring target = Native(path);
+  wchar_t suffix[40];
+  std::swprintf(suffix, 40, L".%08lx%08lx.tmp", GetCurrentThreadId(), GetTickCount());
+  std::wstring temp = target + suffix;
+  HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD wrote = 0;
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+    if (!WriteFile(h, bytes.data() + done, chunk, &wrote, nullptr) || wrote == 0) {
+      ok = false;
+      break;
+    }
+    done += wrote;
+  }
+  if (!CloseHandle(h)) ok = false;
+  if (ok && !MoveFileExW(temp.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ok = false;
+  }
+  if (!ok) DeleteFileW(temp.c_str());
+  return ok;
+}
+
+bool RemoveFile(const std::string& path) { return DeleteFileW(Native(path).c_str()) != 0; }
+
+std::int64_t PerformanceCounter() {
+  LARGE_INTEGER v{};
+  QueryPerformanceCounter(&v);
+  return v.QuadPart;
+}
+
+std::int64_t PerformanceFrequency() {
+  LARGE_INTEGER v{};
+  QueryPerformanceFrequency(&v);
+  return v.QuadPart;
+}
+
+LocalDateTime LocalNow() {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wDayOfWeek};
+}
+
+std::string GbkToUtf8(std::string_view gbk) { return FromWide(ToWide(gbk, 936), CP_UTF8); }
+std::string Utf8ToGbk(std::string_view utf8) { return FromWide(ToWide(utf8, CP_UTF8), 936); }
+
+std::uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
+
+bool StartHiddenCommand(const std::string& command_line) {
+  std::wstring cmd = ToWide(command_line, 936);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                      nullptr, &si, &pi)) {
+    return false;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
+}  // namespace razi::platform
