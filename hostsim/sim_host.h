@@ -61,6 +61,11 @@ class SimHost {
   void SetAnswer(int code, std::string answer) { answers_[code] = std::move(answer); }
   // Answer to the send requests (text, picture, voice, video, cards; group and private).
   void SetSendAnswer(const std::string& answer);
+  // Forgets every scripted answer: all requests answer empty again.
+  void ResetAnswers() {
+    answers_.clear();
+    queued_.clear();
+  }
   // One-shot answers, used before the standing ones.
   void QueueAnswer(int code, std::string answer) { queued_[code].push_back(std::move(answer)); }
 

@@ -1,0 +1,46 @@
+#include "support/plugin_fixture.h"
+
+#include <cstdlib>
+
+namespace razi::test {
+
+sim::SimHost& PluginTest::Host() {
+  static sim::SimHost* host = [] {
+    auto* loaded = new sim::SimHost();
+    std::string error;
+    if (!loaded->Load(RAZI_PLUGIN_PATH, &error)) {
+      ADD_FAILURE() << error;
+    }
+    return loaded;
+  }();
+  return *host;
+}
+
+void PluginTest::SetUp() {
+  setenv("RAZI_RUN_DIR", run_dir_.Path().c_str(), 1);
+  Host().OverrideContext(std::nullopt);
+  Host().ResetAnswers();
+  plugin_info_ = Host().Initialize();
+  Host().Enable();
+  Host().TakeRequests();
+}
+
+void PluginTest::TearDown() {
+  Host().OverrideContext(std::nullopt);
+  Host().TakeRequests();
+  unsetenv("RAZI_RUN_DIR");
+}
+
+std::filesystem::path PluginTest::DataDir() const {
+  return run_dir_.Path() / "plugin_data" / "razi";
+}
+
+std::vector<std::string> PluginTest::SentTexts(const std::vector<sim::Request>& requests) {
+  std::vector<std::string> texts;
+  for (const auto& request : requests) {
+    if (request.code == 34 && request.fields.size() > 3) texts.push_back(request.fields[3]);
+  }
+  return texts;
+}
+
+}  // namespace razi::test

@@ -1,0 +1,34 @@
+// Drives the real plugin library through its exports on the substitute host. Each test gets a
+// fresh run folder (RAZI_RUN_DIR) and an initialised, enabled plugin.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sim_host.h"
+#include "support/temp_dir.h"
+
+namespace razi::test {
+
+class PluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The substitute host with the plugin loaded (one per test program).
+  static sim::SimHost& Host();
+  // The plugin's data folder of this test (UTF-8 path).
+  std::filesystem::path DataDir() const;
+  // The requests made since the last call, and only those.
+  std::vector<sim::Request> TakeRequests() { return Host().TakeRequests(); }
+  // The texts of the send requests (code 34) among `requests`, in order.
+  static std::vector<std::string> SentTexts(const std::vector<sim::Request>& requests);
+
+  TempDir run_dir_;
+  std::string plugin_info_;
+};
+
+}  // namespace razi::test
