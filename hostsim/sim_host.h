@@ -35,6 +35,8 @@ class SimHost {
   SimHost& operator=(const SimHost&) = delete;
 
   bool Load(const std::string& library_path, std::string* error);
+  // The plugin's exports, for calls the event helpers below do not cover.
+  const PluginLibrary& Library() const { return library_; }
 
   // ---- Events, through the plugin's exports ----
   std::string Initialize(bool null_argument = false);

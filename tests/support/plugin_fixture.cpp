@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/platform.h"
+
 namespace razi::test {
 
 sim::SimHost& PluginTest::Host() {
@@ -34,6 +36,8 @@ void PluginTest::TearDown() {
 std::filesystem::path PluginTest::DataDir() const {
   return run_dir_.Path() / "plugin_data" / "razi";
 }
+
+std::string PluginTest::Utf8(const std::string& gbk) { return platform::GbkToUtf8(gbk); }
 
 std::vector<std::string> PluginTest::SentTexts(const std::vector<sim::Request>& requests) {
   std::vector<std::string> texts;

@@ -27,6 +27,9 @@ class PluginTest : public ::testing::Test {
   // The texts of the send requests (code 34) among `requests`, in order.
   static std::vector<std::string> SentTexts(const std::vector<sim::Request>& requests);
 
+  // A GBK text (a literal in a test) as a UTF-8 path component.
+  static std::string Utf8(const std::string& gbk);
+
   TempDir run_dir_;
   std::string plugin_info_;
 };

@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""razi-host in scripted mode: the JSON lines it prints for a script."""
+import json
+import subprocess
+import sys
+import tempfile
+import os
+
+razi_host = sys.argv[1]
+failures = 0
+checks = 0
+
+
+def check(ok, what):
+    global failures, checks
+    checks += 1
+    print(("ok: " if ok else "FAILED: ") + what)
+    if not ok:
+        failures += 1
+
+
+def run(script, run_dir):
+    path = os.path.join(run_dir, "script.txt")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(script)
+    return subprocess.run([razi_host, "--run-dir", run_dir, "--script", path],
+                          capture_output=True, timeout=60)
+
+
+with tempfile.TemporaryDirectory() as run_dir:
+    done = run("group 10001 20001 签 到\\n第二行\nprivate 20001 hi\nevent FRIEND_ADD 20001\n"
+               "answer 数据异常\\r\\n\nnickname 小明\nsettings\ndisable\nenable\n", run_dir)
+    check(done.returncode == 0, "a script runs to the end")
+    lines = [json.loads(l) for l in done.stdout.decode("utf-8").splitlines()]
+    check(lines[0] == {"init": '{"name":"razi","author":"vu","ver":"1.0.4",'
+                                '"text":"这是一个漂流瓶以及综合娱乐插件！"}'},
+          "the first line is the plugin record")
+    requests = lines[1:]
+    check(all(list(r.keys()) == ["request", "fields"] for r in requests), "request lines have two keys")
+    check(all(r["fields"] == r["request"].split("%@#bee#@%") for r in requests),
+          "fields are the request split at the separator")
+    logs = [r for r in requests if r["fields"][0] == "1"]
+    check(len(logs) >= 1 and logs[0]["fields"][2].startswith("消息处理耗时>")
+          and logs[0]["fields"][3] == "", "the group message logs its processing time")
+    check(os.path.isdir(os.path.join(run_dir, "plugin_data", "razi", "漂流瓶内容图片")),
+          "the data folder lies in the run folder")
+
+    bad = run("group 1 2 hi\nbogus line\n", run_dir)
+    check(bad.returncode == 2 and b"line 2" in bad.stderr, "an unknown script command is an error")
+
+print(f"{checks - failures} passed, {failures} failed")
+sys.exit(1 if failures else 0)

@@ -1,0 +1,98 @@
+// The group pipeline: text preparation, the handler chain, contained failures, the stopwatch.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pipeline/current_context.h"
+#include "pipeline/group_pipeline.h"
+#include "pipeline/stopwatch.h"
+#include "sim_host.h"
+
+namespace razi {
+namespace {
+
+std::vector<std::string> g_calls;
+
+void RecordCleaned(const GroupMessage& m) { g_calls.push_back("cleaned:" + m.text); }
+void RecordRaw(const GroupMessage& m) { g_calls.push_back("raw:" + m.raw); }
+void RecordUser(const GroupMessage& m) { g_calls.push_back("user:" + m.user + "@" + m.group); }
+void Throws(const GroupMessage&) { throw std::runtime_error("boom"); }
+void ThrowsAnything(const GroupMessage&) { throw 42; }
+
+class GroupPipelineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_calls.clear(); }
+  void TearDown() override { SetCurrentContext(""); }
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines;
+    for (const auto& r : host_.Requests())
+      if (r.code == 1) lines.push_back(r.fields.at(2));
+    return lines;
+  }
+  sim::SimHost host_;
+};
+
+TEST_F(GroupPipelineTest, HandlersSeeTheCleanedAndTheRawText) {
+  const HandlerSlot chain[] = {{"a", RecordCleaned}, {"b", RecordRaw}, {"c", RecordUser}};
+  EXPECT_EQ(RunGroupPipeline(host_.NextContext(), "g1", "u1", "签 到/ \t", chain), 0);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"cleaned:签到\t", "raw:签 到/ \t", "user:u1@g1"}));
+}
+
+TEST_F(GroupPipelineTest, EverySlotRunsInOrderAndEmptySlotsAreSkipped) {
+  const HandlerSlot chain[] = {{"a", RecordCleaned}, {"empty", nullptr}, {"b", RecordCleaned}};
+  RunGroupPipeline(host_.NextContext(), "g", "u", "x", chain);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"cleaned:x", "cleaned:x"}));
+}
+
+TEST_F(GroupPipelineTest, AThrowingHandlerIsContainedLoggedAndTheChainGoesOn) {
+  const HandlerSlot chain[] = {
+      {"first", Throws}, {"second", ThrowsAnything}, {"third", RecordCleaned}};
+  EXPECT_EQ(RunGroupPipeline(host_.NextContext(), "g", "u", "x", chain), 0);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"cleaned:x"}));
+  auto lines = LogLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "[严重]处理器出错>first>boom");
+  EXPECT_EQ(lines[1], "[严重]处理器出错>second");
+  EXPECT_EQ(lines[2].rfind("消息处理耗时>", 0), 0u);
+}
+
+TEST_F(GroupPipelineTest, TheChainHasSixteenSlots) { EXPECT_EQ(GroupHandlerChain().size(), 16u); }
+
+TEST(StopwatchTest, ElapsedTexts) {
+  struct Case {
+    double ms;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2000, "2秒"},
+      {61500.25, "1分1秒500.25毫秒"},
+      {1025.5, "1秒25.5毫秒"},
+      {0, ""},
+      {3600000, "1时"},
+      {86400000 + 7, "7毫秒"},        // whole days are dropped
+      {0.123456, "0.1235毫秒"},       // four decimals
+      {0.00001, ""},                  // rounds to nothing
+      {3723004.5, "1时2分3秒4.5毫秒"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatElapsed(c.ms), c.text) << c.ms;
+}
+
+TEST(StopwatchTest, NamesNeverStartedAreEmpty) {
+  EXPECT_EQ(StopwatchElapsed("从未开始"), "");
+  StopwatchStart("");
+  EXPECT_NE(StopwatchElapsed("耗时"), "<unset>");  // the empty name is "耗时"
+  StopwatchStart("started");
+  StopwatchStart("started");  // restarting is allowed
+  EXPECT_EQ(StopwatchElapsed("Started"), "");  // names compare exactly
+}
+
+TEST(CleanMessageTextTest, RemovesSlashesAndAsciiSpacesOnly) {
+  EXPECT_EQ(CleanMessageText("/签 到"), "签到");
+  EXPECT_EQ(CleanMessageText("a\tb\r\n　c"), "a\tb\r\n　c");
+  EXPECT_EQ(CleanMessageText(" / / "), "");
+}
+
+}  // namespace
+}  // namespace razi
