@@ -29,8 +29,7 @@ PluginLibrary::~PluginLibrary() {
 
 void* PluginLibrary::Resolve(const char* name, std::string* missing) {
 #if defined(_WIN32)
-  void* address =
-      reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+  void* address = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
 #else
   void* address = dlsym(handle_, name);
 #endif

@@ -171,8 +171,8 @@ int RunInteractive(SimHost& host) {
   PrintHelp();
   std::string line;
   for (;;) {
-    std::cout << "\033[1m[group " << console.group << " | member " << console.member
-              << "]>\033[0m " << std::flush;
+    std::cout << "\033[1m[group " << console.group << " | member " << console.member << "]>\033[0m "
+              << std::flush;
     if (!std::getline(std::cin, line)) break;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
@@ -193,7 +193,7 @@ int RunInteractive(SimHost& host) {
       host.PrivateMessage(Utf8ToGbk(console.member), Utf8ToGbk(rest));
     } else if (verb == "event" && !rest.empty()) {
       std::string type = TakeWord(rest);
-      std::string id = !rest.empty() ? rest
+      std::string id = !rest.empty()                 ? rest
                        : type.rfind("GROUP", 0) == 0 ? console.group
                                                      : console.member;
       host.NormalEvent(Utf8ToGbk(type), Utf8ToGbk(id));

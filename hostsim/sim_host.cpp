@@ -17,8 +17,8 @@ extern "C" const char* HostEntry(const char* request) {
   return g_active == nullptr ? nullptr : g_active->Answer(request);
 }
 
-constexpr int kSendCodes[] = {2, 3, 25, 26, 27, 28, 33, 34, 35, 36, 38, 39, 41, 42, 43, 44,
-                              47, 52, 53, 54, 55, 56, 57, 58, 60, 65, 66};
+constexpr int kSendCodes[] = {2,  3,  25, 26, 27, 28, 33, 34, 35, 36, 38, 39, 41, 42,
+                              43, 44, 47, 52, 53, 54, 55, 56, 57, 58, 60, 65, 66};
 
 }  // namespace
 
@@ -55,9 +55,8 @@ std::uintptr_t SimHost::EntryAddress() const {
 std::string SimHost::NextContext() {
   if (context_override_) return *context_override_;
   ++next_id_;
-  return "{\"api\":" + std::to_string(EntryAddress()) +
-         ",\"plugin_id\":\"razi\",\"msg_id\":\"m" + std::to_string(next_id_) +
-         "\",\"event_id\":\"e" + std::to_string(next_id_) + "\"}";
+  return "{\"api\":" + std::to_string(EntryAddress()) + ",\"plugin_id\":\"razi\",\"msg_id\":\"m" +
+         std::to_string(next_id_) + "\",\"event_id\":\"e" + std::to_string(next_id_) + "\"}";
 }
 
 void SimHost::SetSendAnswer(const std::string& answer) {
@@ -112,15 +111,18 @@ int SimHost::PrivateMessage(const std::string& sender, const std::string& text) 
 
 int SimHost::NormalEvent(const std::string& type, const std::string& target) {
   std::string context = NextContext();
-  return library_.Exports().normal_event(context.c_str(), target.c_str(), "", "", type.c_str(),
-                                         "");
+  return library_.Exports().normal_event(context.c_str(), target.c_str(), "", "", type.c_str(), "");
 }
 
-int SimHost::ChannelMessage() { return library_.Exports().channel_message(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }
-int SimHost::ChannelDirect() { return library_.Exports().channel_direct(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }
+int SimHost::ChannelMessage() {
+  return library_.Exports().channel_message(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+int SimHost::ChannelDirect() {
+  return library_.Exports().channel_direct(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
 int SimHost::ChannelEvent(const std::string& type) {
-  return library_.Exports().channel_event(nullptr, nullptr, nullptr, nullptr, nullptr,
-                                          type.c_str(), nullptr);
+  return library_.Exports().channel_event(nullptr, nullptr, nullptr, nullptr, nullptr, type.c_str(),
+                                          nullptr);
 }
 
 }  // namespace razi::sim

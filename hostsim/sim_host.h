@@ -55,7 +55,9 @@ class SimHost {
   // Every message and event gets the next msg_id / event_id.
   std::string NextContext();
   // Replaces the context of later events (for example one without "api"); nullopt restores it.
-  void OverrideContext(std::optional<std::string> context) { context_override_ = std::move(context); }
+  void OverrideContext(std::optional<std::string> context) {
+    context_override_ = std::move(context);
+  }
   std::uintptr_t EntryAddress() const;
 
   // ---- Answers ----

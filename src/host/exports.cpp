@@ -15,8 +15,7 @@
 // Undecorated names come from razi.def, which maps each GBK name to these functions.
 #define RAZI_EXPORT(name, gbk) extern "C" __attribute__((stdcall)) name
 #else
-#define RAZI_EXPORT(name, gbk) \
-  extern "C" __attribute__((visibility("default"))) name __asm__(gbk)
+#define RAZI_EXPORT(name, gbk) extern "C" __attribute__((visibility("default"))) name __asm__(gbk)
 #endif
 
 namespace {
@@ -89,13 +88,13 @@ int RaziSettings(Text) {
 }
 
 int RaziGroupMessage(Text context, Text group, Text sender, Text text, Text) {
-  return Guarded(0, [&] {
-    return razi::RunGroupPipeline(Arg(context), Arg(group), Arg(sender), Arg(text));
-  });
+  return Guarded(
+      0, [&] { return razi::RunGroupPipeline(Arg(context), Arg(group), Arg(sender), Arg(text)); });
 }
 
 int RaziPrivateMessage(Text context, Text sender, Text text, Text) {
-  return Guarded(0, [&] { return razi::HandlePrivateMessage(Arg(context), Arg(sender), Arg(text)); });
+  return Guarded(0,
+                 [&] { return razi::HandlePrivateMessage(Arg(context), Arg(sender), Arg(text)); });
 }
 
 int RaziNormalEvent(Text context, Text target, Text, Text, Text type, Text) {

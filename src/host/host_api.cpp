@@ -156,9 +156,9 @@ std::string HostApi::SendPrivateVideo(const std::string& context, std::string_vi
 }
 
 bool HostApi::RestartHost() const {
-  std::string command = "cmd /c " + RestartCommandLine(platform::CurrentProcessId(),
-                                                       platform::HostRunDirectory(),
-                                                       platform::HostExecutableName());
+  std::string command =
+      "cmd /c " + RestartCommandLine(platform::CurrentProcessId(), platform::HostRunDirectory(),
+                                     platform::HostExecutableName());
   return platform::StartHiddenCommand(command);
 }
 

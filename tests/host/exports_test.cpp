@@ -70,7 +70,8 @@ TEST_F(ExportsTest, NullArgumentsAreEmptyTexts) {
   EXPECT_EQ(exports.normal_event(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(exports.channel_message(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(exports.channel_direct(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(exports.channel_event(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(exports.channel_event(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
   EXPECT_EQ(Host().ChannelEvent("GROUP_ADD_ROBOT"), 0);
   EXPECT_TRUE(TakeRequests().empty());
 }

@@ -47,7 +47,11 @@ TEST_F(HostApiTest, RequestTextsMatchTheProtocol) {
       {"group text and picture",
        [](const std::string& c) { return Host().SendGroupMessage(c, "g1", "hi", "C:\\a.jpg"); },
        Join({"34", "p", "g1", "hi", "C:\\a.jpg", "0", "m", "e", ""})},
-      {"log", [](const std::string& c) { Host().LogOutput(c, "x"); return std::string(); },
+      {"log",
+       [](const std::string& c) {
+         Host().LogOutput(c, "x");
+         return std::string();
+       },
        Join({"1", "p", "x", ""})},
       {"upload", [](const std::string& c) { return Host().UploadImageFile(c, "D:\\p.png"); },
        Join({"45", "D:\\p.png", ""})},
@@ -108,9 +112,12 @@ TEST_F(HostApiTest, FieldsCannotForgeARequest) {
 }
 
 TEST_F(HostApiTest, ContextWithoutApiMakesNoRequest) {
-  const std::vector<std::string> contexts = {
-      R"({"plugin_id":"p","msg_id":"m","event_id":"e"})", R"({"api":"abc","plugin_id":"p"})",
-      R"({"api":0})", "", "not json", R"({"api":"12x"})"};
+  const std::vector<std::string> contexts = {R"({"plugin_id":"p","msg_id":"m","event_id":"e"})",
+                                             R"({"api":"abc","plugin_id":"p"})",
+                                             R"({"api":0})",
+                                             "",
+                                             "not json",
+                                             R"({"api":"12x"})"};
   for (const std::string& ctx : contexts) {
     EXPECT_EQ(Host().SendGroupMessage(ctx, "g", "t"), "") << ctx;
     Host().LogOutput(ctx, "x");
