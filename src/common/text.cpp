@@ -38,4 +38,12 @@ std::string Between(std::string_view text, std::string_view open, std::string_vi
   return std::string(text.substr(start, end - start));
 }
 
+std::string DigitsOnly(std::string_view text) {
+  std::string digits;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  return digits;
+}
+
 }  // namespace razi

@@ -14,4 +14,7 @@ bool Contains(std::string_view text, std::string_view what);
 // The text between the first `open` and the following `close`; empty when either is missing.
 std::string Between(std::string_view text, std::string_view open, std::string_view close);
 
+// The ASCII digits of a text, in order; everything else dropped.
+std::string DigitsOnly(std::string_view text);
+
 }  // namespace razi
