@@ -2,6 +2,8 @@
 // handler recognises its own command words. Slots whose feature is not built yet are empty.
 #include "pipeline/group_pipeline.h"
 
+#include "games/game_dispatcher.h"
+
 #include <iterator>
 
 namespace razi {
@@ -15,7 +17,7 @@ constexpr HandlerSlot kChain[] = {
     {"语音命令", nullptr},          // 5  voice commands
     {"视频命令", nullptr},          // 6  video commands
     {"图片命令", nullptr},          // 7  picture and avatar commands
-    {"小游戏", nullptr},            // 8  mini games, superpower vote, newbie gift
+    {"小游戏", GameDispatcher},          // 8  mini games, superpower vote, newbie gift
     {"排行榜", nullptr},            // 9  leaderboards
     {"查询命令", nullptr},          // 10 lookup commands
     {"游戏查询", nullptr},          // 11 game lookups
