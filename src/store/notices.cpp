@@ -5,7 +5,8 @@
 namespace razi {
 
 void AddNotification(std::string_view user, std::string_view text, const DateTime& now) {
-  std::string entry = "#" + ShortTimeText(now) + "->" + std::string(text);
+  std::string entry = "#";
+  entry.append(ShortTimeText(now)).append("->").append(text);
   IniStore::UpdateValue(kNoticeFile, kNoticeSection, user,
                         [&](std::optional<std::string_view> old) -> std::optional<std::string> {
                           std::string_view kept =

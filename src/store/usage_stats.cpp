@@ -29,17 +29,17 @@ std::int64_t ReadCounter(std::string_view file, std::string_view section, std::s
 std::optional<std::int64_t> AddToCounter(std::string_view file, std::string_view section,
                                          std::string_view key, std::int64_t amount) {
   std::optional<std::int64_t> result;
-  IniStore::UpdateValue(file, section, key,
-                        [&](std::optional<std::string_view> old) -> std::optional<std::string> {
-                          std::optional<std::int64_t> value = CounterFromText(old.value_or("0"));
-                          std::int64_t sum = 0;
-                          if (!value || __builtin_add_overflow(*value, amount, &sum)) {
-                            return std::nullopt;
-                          }
-                          result = sum;
-                          return std::to_string(sum);
-                        });
-  return result;
+  bool written = IniStore::UpdateValue(
+      file, section, key, [&](std::optional<std::string_view> old) -> std::optional<std::string> {
+        std::optional<std::int64_t> value = CounterFromText(old.value_or("0"));
+        std::int64_t sum = 0;
+        if (!value || __builtin_add_overflow(*value, amount, &sum)) {
+          return std::nullopt;
+        }
+        result = sum;
+        return std::to_string(sum);
+      });
+  return written ? result : std::nullopt;
 }
 
 void IncrementLifetimeAndToday(std::string_view section, std::string_view key) {

@@ -42,6 +42,8 @@ TEST_F(UsageStatsTest, CountersIncrementAndRefuseOverflow) {
   EXPECT_EQ(AddToCounter("c.ini", "S", "n"), std::nullopt);
   EXPECT_EQ(IniStore::ReadValue("c.ini", "S", "n", ""), "99999999999999999999");
   EXPECT_EQ(ReadCounter("c.ini", "S", "n"), 0);
+  // Nothing can be written in a missing folder.
+  EXPECT_EQ(AddToCounter("missing\\c.ini", "S", "n"), std::nullopt);
 }
 
 TEST_F(UsageStatsTest, ProcessedMessagesCountOncePerSenderPerDay) {
