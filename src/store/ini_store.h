@@ -1,31 +1,86 @@
 // IniStore: the plugin's INI files, read and written as the Windows private-profile functions
 // do, kept parsed in memory and written back atomically.
 //
-// "file" is a name relative to the data folder ("机器设置.ini"; a leading "\" is accepted).
-// Names and values are GBK texts.
+// "file" is a name relative to the data folder ("机器设置.ini"). "\" and "/" both separate
+// folders, a leading or doubled separator is ignored ("\机器设置.ini" names the same file), and a
+// name with a ".." part is refused. Names and values are GBK texts; see ini_document.h for how
+// files are parsed and edited and which names and values are refused or cleaned.
+//
+// Caching. Each file is parsed once and kept. Every operation first compares the file's size and
+// modification time with the ones it was read (or last written) with, and re-reads a file changed
+// by another writer. Writes change the kept document; FlushPendingWrites() writes every changed
+// file back (each through a temporary file and a rename, so a file on disk is always whole).
+// Reads made before the flush see the pending writes. When another writer changed a file that
+// has pending writes, the file is re-read and the pending writes are applied again on top of it:
+// the other writer's changes are kept, and for a key written by both the plugin's write wins.
+// A write-back that fails stays pending and is tried again at the next flush.
+//
+// All operations are thread-safe.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "store/ini_document.h"
 
 namespace razi {
 
 class IniStore {
  public:
+  // The longest value ReadValue returns, in bytes (the Windows reader's 10240-byte buffer).
+  static constexpr std::size_t kReadLimit = 10239;
+  // The section buffer CountEntries looks through.
+  static constexpr std::size_t kCountWindow = 32767;
+
+  // Leading spaces and control characters of the three names are skipped; when one of them is
+  // then empty the result is empty. Otherwise the stored value (at most kReadLimit bytes, never
+  // ending inside a double-byte character) or the default without its trailing spaces.
   static std::string ReadValue(std::string_view file, std::string_view section,
                                std::string_view key, std::string_view default_value);
+  // As ReadValue, without the length limit. For lists that grow by appending (a user's like
+  // record, the day's vote lists), which must be read whole.
+  static std::string ReadWholeValue(std::string_view file, std::string_view section,
+                                    std::string_view key, std::string_view default_value);
+  // Creates file, section and key as needed. False when refused (a key that is empty, contains
+  // "=" or starts with "[" or ";"; a section name that is empty or contains "]", CR or LF; no
+  // data folder; a new file in a folder that does not exist).
   static bool WriteValue(std::string_view file, std::string_view section, std::string_view key,
                          std::string_view value);
+  // Reads and replaces one value under the store's lock, so no other thread comes between.
+  // `change` gets the whole current value (nullopt when missing) and returns the new value, or
+  // nullopt to leave it. It must not call IniStore. The result is false when nothing was written.
+  static bool UpdateValue(
+      std::string_view file, std::string_view section, std::string_view key,
+      const std::function<std::optional<std::string>(std::optional<std::string_view>)>& change);
+  // Removes the first key of that name. True also when there was nothing to remove.
   static bool DeleteKey(std::string_view file, std::string_view section, std::string_view key);
+  // Removes the first section of that name with its key lines; comments stay. True also when
+  // there was nothing to remove.
   static bool DeleteSection(std::string_view file, std::string_view section);
+  // Removes the file, with any writes to it still pending; a missing file is not an error.
   static void DeleteFile(std::string_view file);
+  // The key lines of the section that the Windows section reader returns in a buffer of
+  // kCountWindow bytes; 0 for a missing file or section.
   static int CountEntries(std::string_view file, std::string_view section);
+  // The names of the section's keys that have a value, in file order (duplicates included).
   static std::vector<std::string> ListKeyNames(std::string_view file, std::string_view section);
+  // Every section name in file order (duplicates included).
+  static std::vector<std::string> ListSectionNames(std::string_view file);
+  // The whole file as it stands now, pending writes included; an empty document when missing.
+  // The document does not change afterwards, later writes make a new one.
+  static std::shared_ptr<const IniDocument> Document(std::string_view file);
 
   // Writes every changed file back to disk. Called before each export returns to the host.
   static void FlushPendingWrites();
+  // True when some write has not reached the disk yet.
+  static bool HasPendingWrites();
+  // Forgets every kept file (pending writes included). For tests.
+  static void ResetCache();
 };
 
 }  // namespace razi

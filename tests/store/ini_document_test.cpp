@@ -1,0 +1,173 @@
+// How files are read: the same results the Windows profile functions give on the same bytes.
+#include "store/ini_document.h"
+
+#include <random>
+
+#include <gtest/gtest.h>
+
+namespace razi::test {
+namespace {
+
+struct ReadCase {
+  const char* name;
+  std::string file;
+  std::string section, key;
+  std::optional<std::string> expected;  // nullopt: the default
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadFormatting : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadFormatting, ReadsAsWindows) {
+  const ReadCase& c = GetParam();
+  IniDocument doc = IniDocument::Parse(c.file);
+  std::optional<std::string_view> found = doc.Find(c.section, c.key);
+  if (c.expected) {
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(*found, *c.expected);
+  } else {
+    EXPECT_FALSE(found.has_value()) << "got " << *found;
+  }
+  // A file that is only read is written back byte for byte.
+  EXPECT_EQ(doc.Serialize(), c.file);
+}
+
+const ReadCase kReadCases[] = {
+    {"Plain", "[S]\r\nk=v\r\n", "S", "k", "v"},
+    {"SpacesAroundNamesAndEquals", "  [ S ]  \r\n \t k \t=  v \t\r\n", "S", "k", "v"},
+    {"LookupNamesTrimmed", "[S]\r\nk=v\r\n", " S ", " k ", "v"},
+    {"CaseOfSectionAndKey", "[Sec]\r\nKey=v\r\n", "sEC", "kEY", "v"},
+    {"MissingFinalLineBreak", "[S]\r\nk=v", "S", "k", "v"},
+    {"DuplicateSectionOnlyFirstSearched", "[S]\r\n[S]\r\nk=v\r\n", "S", "k", std::nullopt},
+    {"DuplicateKeyFirstWins", "[S]\r\nk=1\r\nK=2\r\n", "S", "k", "1"},
+    {"EmptyValueIsNotDefault", "[S]\r\nk=\r\n", "S", "k", ""},
+    {"KeyWithoutEqualsHasNoValue", "[S]\r\nk\r\n", "S", "k", std::nullopt},
+    {"ValueKeepsLaterEquals", "[S]\r\nk=a=b\r\n", "S", "k", "a=b"},
+    {"CommentLineNeverMatches", "[S]\r\n;k=v\r\n", "S", ";k", std::nullopt},
+    {"IndentedComment", "[S]\r\n  ;k=v\r\nk=w\r\n", "S", "k", "w"},
+    {"SemicolonInsideValueIsText", "[S]\r\nk=v ;x\r\n", "S", "k", "v ;x"},
+    {"HashIsText", "[S]\r\n#k=v\r\n", "S", "#k", "v"},
+    {"DoubleQuotesRemoved", "[S]\r\nk=\"a b\"\r\n", "S", "k", "a b"},
+    {"SingleQuotesRemoved", "[S]\r\nk='a'\r\n", "S", "k", "a"},
+    {"MismatchedQuotesStay", "[S]\r\nk=\"a'\r\n", "S", "k", "\"a'"},
+    {"LoneQuoteStays", "[S]\r\nk=\"\r\n", "S", "k", "\""},
+    {"EmptyQuotes", "[S]\r\nk=\"\"\r\n", "S", "k", ""},
+    {"QuotedNameNotUnquoted", "[S]\r\n\"k\"=v\r\n", "S", "\"k\"", "v"},
+    {"CrOnlyFile", "[S]\rk=v\ra=b\r", "S", "a", "b"},
+    {"LfOnlyFile", "[S]\nk=v\na=b\n", "S", "a", "b"},
+    {"BlankLinesBetween", "\r\n\r\n[S]\r\n\r\n\r\nk=v\r\n\r\n", "S", "k", "v"},
+    {"LinesBeforeFirstSectionUnreachable", "k=v\r\n[S]\r\n", "S", "k", std::nullopt},
+    {"TextAfterBracketIgnored", "[S]k=v\r\n", "S", "k", std::nullopt},
+    {"HeaderWithoutBracket", "[S\r\nk=v\r\n", "S", "k", "v"},
+    {"EmptySectionName", "[]\r\nk=v\r\n", "", "k", "v"},
+    {"ByteOrderMarkIsText", "\xEF\xBB\xBF[S]\r\nk=v\r\n", "S", "k", std::nullopt},
+    {"GbkNames", "[瓶子配置]\r\n扔瓶子消耗积分=5\r\n", "瓶子配置", "扔瓶子消耗积分", "5"},
+    // GBK characters whose second byte is "]", "[", "\" or a letter.
+    {"TrailByteBracketInSection", "[\x81\x5D]\r\nk=v\r\n", "\x81\x5D", "k", "v"},
+    {"TrailByteBracketNotSectionEnd", "[\x81\x5D]\r\nk=v\r\n", "\x81", "k", std::nullopt},
+    {"TrailByteOpenBracketKey", "[S]\r\n\x81\x5Bk=v\r\n", "S", "\x81\x5Bk", "v"},
+    {"TrailByteBackslashValue", "[S]\r\nk=\x95\x5C\r\n", "S", "k", "\x95\x5C"},
+    {"TrailByteLetterNotCaseFolded", "[S]\r\n\x81\x41=v\r\n", "S", "\x81\x61", std::nullopt},
+    {"AsciiBesideGbkCaseFolded", "[A\x81\x41]\r\nK\x81\x41=v\r\n", "a\x81\x41", "k\x81\x41", "v"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadFormatting, ::testing::ValuesIn(kReadCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(IniDocumentTest, WalksSectionsAndEntriesInFileOrder) {
+  IniDocument doc =
+      IniDocument::Parse("pre=1\r\n[B]\r\nx=1\r\n;c\r\nbare\r\ny='2'\r\n[A]\r\n[B]\r\nz=3\r\n");
+  EXPECT_EQ(doc.SectionNames(), (std::vector<std::string>{"B", "A", "B"}));
+  EXPECT_EQ(doc.SectionCount(), 3u);
+  std::vector<IniDocument::SectionView> sections = doc.Sections();
+  ASSERT_EQ(sections.size(), 3u);
+  std::vector<IniDocument::Entry> entries = sections[0].Entries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].key, "x");
+  EXPECT_EQ(entries[1].key, "bare");
+  EXPECT_FALSE(entries[1].has_value);
+  EXPECT_EQ(entries[2].value, "2");
+  EXPECT_EQ(sections[2].Find("z"), "3");
+  EXPECT_EQ(doc.KeyNames("b"), (std::vector<std::string>{"x", "y"}));
+  EXPECT_TRUE(doc.HasKey("B", "bare"));
+}
+
+// Keys and values that would change the file's structure never reach it as such.
+TEST(IniDocumentTest, RefusesOrFlattensStructuralText) {
+  IniDocument doc;
+  using C = IniDocument::Change;
+  EXPECT_EQ(doc.SetValue("S", "k=v", "1"), C::kRefused);
+  EXPECT_EQ(doc.SetValue("S", "[T]", "1"), C::kRefused);
+  EXPECT_EQ(doc.SetValue("S", " [T", "1"), C::kRefused);
+  EXPECT_EQ(doc.SetValue("S", ";c", "1"), C::kRefused);
+  EXPECT_EQ(doc.SetValue("S", "  ", "1"), C::kRefused);
+  EXPECT_EQ(doc.SetValue("a]b", "k", "1"), C::kRefused);
+  EXPECT_EQ(doc.SetValue("a\r\nb", "k", "1"), C::kRefused);
+  EXPECT_EQ(doc.SetValue("", "k", "1"), C::kRefused);
+  EXPECT_EQ(doc.Serialize(), "");
+
+  EXPECT_EQ(doc.SetValue("S", "a\r\n[T]\r\nb", "x\r\n[T]\r\ny=1\n\rz"), C::kChanged);
+  EXPECT_EQ(doc.SetValue("S", "n", std::string("cut\0[T]\r\n", 10)), C::kChanged);
+  EXPECT_EQ(doc.Serialize(), "[S]\r\na [T] b=x [T] y=1 z\r\nn=cut\r\n");
+  // A GBK character ending in "]" is not a bracket.
+  EXPECT_EQ(doc.SetValue("\x81\x5D", "k", "v"), C::kChanged);
+  EXPECT_EQ(IniDocument::Parse(doc.Serialize()).Find("\x81\x5D", "k"), "v");
+  EXPECT_EQ(doc.Find("S", "a\n[T]\nb"), "x [T] y=1 z");
+}
+
+TEST(IniDocumentTest, CountEntriesStopsAtTheBufferWindow) {
+  // Every entry "kNNNN=" + 93 bytes + NUL takes exactly 100 bytes of the section text.
+  std::string file = "[S]\r\n;not counted\r\nbare\r\n";
+  for (int i = 0; i < 400; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "k%04d", i);
+    file += std::string(name) + "=" + std::string(93, 'v') + "\r\n";
+  }
+  IniDocument doc = IniDocument::Parse(file);
+  // "bare" takes 5 bytes; entries start at 5, 105, ... and count while a byte fits before the
+  // two closing NULs of a 32767-byte buffer.
+  EXPECT_EQ(doc.CountEntries("S", 32767), 1 + 328);
+  EXPECT_EQ(doc.CountEntries("S", 1 << 30), 401);
+  EXPECT_EQ(doc.CountEntries("missing", 32767), 0);
+}
+
+// The key index of large sections is kept through edits: after any sequence of edits, lookups
+// agree with a fresh parse of the written bytes.
+TEST(IniDocumentTest, EditsAgreeWithReparse) {
+  std::mt19937 rng(7);
+  // A large section (indexed) with duplicate keys, and a second section of the same name.
+  std::string start = "[A]\r\n";
+  for (int k = 0; k < 40; ++k) start += "k" + std::to_string(k) + "=" + std::to_string(k) + "\r\n";
+  start += "k5=dup\r\nK6=dup\r\n;c\r\n[B]\r\nb=1\r\n[A]\r\nk1=second\r\n";
+  IniDocument doc = IniDocument::Parse(start);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int step = 0; step < 3000; ++step) {
+    std::string section = std::string(1, static_cast<char>('A' + pick(3)));
+    std::string key = (pick(2) ? "k" : "K") + std::to_string(pick(60));
+    switch (pick(10)) {
+      case 0:
+        doc.RemoveKey(section, key);
+        break;
+      case 1:
+        if (pick(20) == 0) doc.RemoveSection(section);
+        break;
+      default:
+        doc.SetValue(section, key, std::to_string(step));
+    }
+    if (step % 100 == 0 || step > 2900) {
+      IniDocument fresh = IniDocument::Parse(doc.Serialize());
+      ASSERT_EQ(fresh.Serialize(), doc.Serialize());
+      ASSERT_EQ(fresh.SectionNames(), doc.SectionNames());
+      for (const char* s : {"A", "B", "C"}) {
+        for (int k = 0; k < 60; ++k) {
+          std::string name = "k" + std::to_string(k);
+          ASSERT_EQ(fresh.Find(s, name), doc.Find(s, name)) << s << " " << name << " @" << step;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace razi::test
