@@ -14,6 +14,7 @@
 
 #include "host/plugin.h"
 #include "platform/platform.h"
+#include "common/number.h"
 #include "store/ini_document.h"
 #include "store/ini_store.h"
 #include "store/usage_stats.h"
@@ -94,7 +95,7 @@ std::string NaiveRead(const fs::path& path, std::string_view section, std::strin
 void NaiveIncrement(const fs::path& path, std::string_view section, std::string_view key) {
   std::string text = ReadAll(path);
   Found found = NaiveFind(text, section, key);
-  std::int64_t value = razi::CounterFromText(found.value).value_or(0) + 1;
+  std::int64_t value = razi::ParseLeadingInteger(found.value).value_or(0) + 1;
   std::string line = std::string(key) + "=" + std::to_string(value);
   if (found.line_start != std::string::npos) {
     text.replace(found.line_start, found.line_end - found.line_start, line);

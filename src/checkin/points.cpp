@@ -12,7 +12,8 @@ constexpr std::int64_t kNewbieGift = 188;
 }  // namespace
 
 std::int64_t GetPoints(const std::string& user) {
-  return ParseLeadingInteger(IniStore::ReadValue(kPointsFile, kPointsSection, user, ""));
+  // A hand-edited number beyond the 64-bit range counts as no balance, as counters do.
+  return ParseLeadingInteger(IniStore::ReadValue(kPointsFile, kPointsSection, user, "")).value_or(0);
 }
 
 void SetPoints(const std::string& user, const std::string& balance) {

@@ -1,31 +1,22 @@
 #include "common/number.h"
 
-#include <limits>
 
 namespace razi {
 
-std::int64_t ParseLeadingInteger(std::string_view text) {
+std::optional<std::int64_t> ParseLeadingInteger(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  constexpr std::uint64_t kMaxMagnitude = std::uint64_t{1} << 63;  // |INT64_MIN|
-  std::uint64_t magnitude = 0;
-  bool saturated = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::int64_t value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (saturated) continue;
-    magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    if (magnitude > kMaxMagnitude) saturated = true;
+    int digit = text[i] - '0';
+    if (__builtin_mul_overflow(value, 10, &value) ||
+        __builtin_add_overflow(value, negative ? -digit : digit, &value)) {
+      return std::nullopt;
+    }
   }
-  if (negative) {
-    if (saturated || magnitude >= kMaxMagnitude) return std::numeric_limits<std::int64_t>::min();
-    return -static_cast<std::int64_t>(magnitude);
-  }
-  if (saturated || magnitude >= kMaxMagnitude) return std::numeric_limits<std::int64_t>::max();
-  return static_cast<std::int64_t>(magnitude);
+  return value;
 }
 
 std::optional<std::int64_t> CheckedAdd(std::int64_t a, std::int64_t b) {

@@ -9,9 +9,9 @@
 namespace razi {
 
 // The number a stored text starts with: optional blanks, an optional sign, digits; a fractional
-// part is cut off (toward zero). A text that does not start with a number is 0; a number beyond
-// the 64-bit range is held at the nearest end of it.
-std::int64_t ParseLeadingInteger(std::string_view text);
+// part is cut off (toward zero), so "12abc" is 12 and "3.7" is 3. A text that does not start with
+// a number is 0. nullopt when the number does not fit 64 bits.
+std::optional<std::int64_t> ParseLeadingInteger(std::string_view text);
 
 // a + b, or nullopt when the sum does not fit in 64 bits.
 std::optional<std::int64_t> CheckedAdd(std::int64_t a, std::int64_t b);

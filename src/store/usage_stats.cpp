@@ -1,29 +1,16 @@
 #include "store/usage_stats.h"
 
+#include "common/number.h"
+
 #include <string>
 
 #include "store/ini_store.h"
 
 namespace razi {
 
-std::optional<std::int64_t> CounterFromText(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  std::int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    int digit = text[i] - '0';
-    if (__builtin_mul_overflow(value, 10, &value) ||
-        __builtin_add_overflow(value, negative ? -digit : digit, &value)) {
-      return std::nullopt;
-    }
-  }
-  return value;
-}
 
 std::int64_t ReadCounter(std::string_view file, std::string_view section, std::string_view key) {
-  return CounterFromText(IniStore::ReadValue(file, section, key, "0")).value_or(0);
+  return ParseLeadingInteger(IniStore::ReadValue(file, section, key, "0")).value_or(0);
 }
 
 std::optional<std::int64_t> AddToCounter(std::string_view file, std::string_view section,
@@ -31,7 +18,7 @@ std::optional<std::int64_t> AddToCounter(std::string_view file, std::string_view
   std::optional<std::int64_t> result;
   bool written = IniStore::UpdateValue(
       file, section, key, [&](std::optional<std::string_view> old) -> std::optional<std::string> {
-        std::optional<std::int64_t> value = CounterFromText(old.value_or("0"));
+        std::optional<std::int64_t> value = ParseLeadingInteger(old.value_or("0"));
         std::int64_t sum = 0;
         if (!value || __builtin_add_overflow(*value, amount, &sum)) {
           return std::nullopt;

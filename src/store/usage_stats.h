@@ -27,9 +27,6 @@ inline constexpr std::string_view kFriendRemovedKey = "移除好友";
 inline constexpr std::string_view kTodayUsersSection = "今日使用用户";
 inline constexpr std::string_view kTodayGroupsSection = "今日使用群聊";
 
-// The number a counter text stands for: an optional sign and the digits after it ("12abc" is
-// 12, "abc" and "" are 0). nullopt when the number does not fit 64 bits.
-std::optional<std::int64_t> CounterFromText(std::string_view text);
 
 // The counter's value (0 when missing, not a number or too large).
 std::int64_t ReadCounter(std::string_view file, std::string_view section, std::string_view key);

@@ -7,24 +7,19 @@
 namespace razi {
 namespace {
 
-TEST(NumberTest, LeadingIntegers) {
+TEST(NumberTest, LeadingIntegersConvertLikeStoredCounters) {
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
-  struct Case {
-    const char* text;
-    std::int64_t value;
+  const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
+      {"0", 0},           {"42", 42},        {"288", 288},
+      {"abc", 0},         {"", 0},           {"12abc", 12},
+      {"3.7", 3},         {"12.9", 12},      {"-3.7", -3},
+      {"-5", -5},         {"+5", 5},         {" 8", 8},
+      {"-", 0},           {"９", 0},         {"00000000000000000000000000042", 42},
+      {"9223372036854775807", kMax},         {"-9223372036854775808", kMin},
+      {"9223372036854775808", std::nullopt}, {"99999999999999999999", std::nullopt},
   };
-  const Case cases[] = {
-      {"288", 288},       {"", 0},
-      {"abc", 0},         {"12abc", 12},
-      {"12.9", 12},       {"-3.7", -3},
-      {" 7", 7},          {"+5", 5},
-      {"-", 0},           {"９", 0},
-      {"9223372036854775807", kMax},          {"9223372036854775808", kMax},
-      {"-9223372036854775808", kMin},         {"-99999999999999999999999", kMin},
-      {"00000000000000000000000000042", 42},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ParseLeadingInteger(c.text), c.value) << c.text;
+  for (const auto& [text, expected] : cases) EXPECT_EQ(ParseLeadingInteger(text), expected) << text;
 }
 
 TEST(NumberTest, SumsThatOverflowAreRefused) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "store/ini_document.h"
+#include "common/number.h"
 #include "store/usage_stats.h"
 #include "support/temp_dir.h"
 #include "writer_steps.h"
@@ -65,7 +66,7 @@ TEST(CrashSafetyTest, KilledWriterLeavesWholeFiles) {
       std::string bytes = ReadFileBytes(dir.Path() / file);
       // Steps up to `progress` were flushed before their progress byte.
       std::optional<std::int64_t> step =
-          CounterFromText(IniDocument::Parse(bytes).Value("S", "step", ""));
+          ParseLeadingInteger(IniDocument::Parse(bytes).Value("S", "step", ""));
       ASSERT_TRUE(step.has_value());
       ASSERT_GE(*step, progress);
       ModelSink model;

@@ -10,25 +10,6 @@ namespace {
 
 using UsageStatsTest = StoreTest;
 
-TEST(CounterFromTextTest, ConvertsLikeTheStoredCounters) {
-  const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
-      {"0", 0},
-      {"42", 42},
-      {"abc", 0},
-      {"", 0},
-      {"12abc", 12},
-      {"3.7", 3},
-      {"-5", -5},
-      {"+5", 5},
-      {" 8", 8},
-      {"9223372036854775807", INT64_MAX},
-      {"-9223372036854775808", INT64_MIN},
-      {"9223372036854775808", std::nullopt},
-      {"99999999999999999999", std::nullopt},
-  };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(CounterFromText(text), expected) << text;
-}
-
 TEST_F(UsageStatsTest, CountersIncrementAndRefuseOverflow) {
   EXPECT_EQ(AddToCounter("c.ini", "S", "n"), 1);
   EXPECT_EQ(AddToCounter("c.ini", "S", "n", 41), 42);
