@@ -13,7 +13,8 @@ constexpr std::int64_t kNewbieGift = 188;
 
 std::int64_t GetPoints(const std::string& user) {
   // A hand-edited number beyond the 64-bit range counts as no balance, as counters do.
-  return ParseLeadingInteger(IniStore::ReadValue(kPointsFile, kPointsSection, user, "")).value_or(0);
+  return ParseLeadingInteger(IniStore::ReadValue(kPointsFile, kPointsSection, user, ""))
+      .value_or(0);
 }
 
 void SetPoints(const std::string& user, const std::string& balance) {

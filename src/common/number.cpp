@@ -1,6 +1,5 @@
 #include "common/number.h"
 
-
 namespace razi {
 
 std::optional<std::int64_t> ParseLeadingInteger(std::string_view text) {

@@ -39,8 +39,9 @@ std::optional<int> Number(std::string_view text, std::size_t min_digits, std::si
 
 std::optional<int> Month(std::string_view name) {
   for (std::size_t i = 0; i < kMonths.size(); ++i) {
-    if (name.size() == 3 && std::tolower(static_cast<unsigned char>(name[0])) ==
-                                std::tolower(static_cast<unsigned char>(kMonths[i][0])) &&
+    if (name.size() == 3 &&
+        std::tolower(static_cast<unsigned char>(name[0])) ==
+            std::tolower(static_cast<unsigned char>(kMonths[i][0])) &&
         std::tolower(static_cast<unsigned char>(name[1])) == kMonths[i][1] &&
         std::tolower(static_cast<unsigned char>(name[2])) == kMonths[i][2]) {
       return static_cast<int>(i) + 1;

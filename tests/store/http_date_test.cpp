@@ -31,9 +31,8 @@ TEST(HttpDateTest, CivilTimeRoundTripsAcrossBoundaries) {
     int weekday;
   };
   const Case cases[] = {
-      {{1970, 1, 1, 0, 0, 0}, 4},     {{2024, 2, 29, 23, 59, 59}, 4},
-      {{2024, 12, 31, 16, 0, 0}, 2},  {{2000, 3, 1, 12, 30, 5}, 3},
-      {{2100, 2, 28, 1, 2, 3}, 0},
+      {{1970, 1, 1, 0, 0, 0}, 4},   {{2024, 2, 29, 23, 59, 59}, 4}, {{2024, 12, 31, 16, 0, 0}, 2},
+      {{2000, 3, 1, 12, 30, 5}, 3}, {{2100, 2, 28, 1, 2, 3}, 0},
   };
   for (const Case& c : cases) {
     CivilTime back = CivilFromEpoch(EpochFromCivil(c.civil));

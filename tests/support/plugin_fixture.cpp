@@ -3,8 +3,11 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "store/ini_document.h"
 
 namespace razi::test {
+
+namespace fs = std::filesystem;
 
 sim::SimHost& PluginTest::Host() {
   static sim::SimHost* host = [] {
@@ -35,6 +38,23 @@ void PluginTest::TearDown() {
 
 std::filesystem::path PluginTest::DataDir() const {
   return run_dir_.Path() / "plugin_data" / "razi";
+}
+
+std::string PluginTest::Ini(const std::string& file, const std::string& section,
+                            const std::string& key) const {
+  return IniDocument::Parse(ReadFileBytes(DataDir() / Utf8(file))).Value(section, key, "<none>");
+}
+
+void PluginTest::SetIni(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value) const {
+  const fs::path path = DataDir() / Utf8(file);
+  IniDocument doc = IniDocument::Parse(ReadFileBytes(path));
+  doc.SetValue(section, key, value);
+  WriteFileBytes(path, doc.Serialize());
+}
+
+bool PluginTest::DataFileExists(const std::string& file) const {
+  return fs::exists(DataDir() / Utf8(file));
 }
 
 std::string PluginTest::Utf8(const std::string& gbk) { return platform::GbkToUtf8(gbk); }

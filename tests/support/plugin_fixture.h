@@ -27,6 +27,13 @@ class PluginTest : public ::testing::Test {
   // The texts of the send requests (code 34) among `requests`, in order.
   static std::vector<std::string> SentTexts(const std::vector<sim::Request>& requests);
 
+  // A value of a data file as the plugin left it on disk ("<none>" when missing).
+  std::string Ini(const std::string& file, const std::string& section,
+                  const std::string& key) const;
+  // Edits a data file on disk, as an operator would while the bot runs.
+  void SetIni(const std::string& file, const std::string& section, const std::string& key,
+              const std::string& value) const;
+  bool DataFileExists(const std::string& file) const;
   // A GBK text (a literal in a test) as a UTF-8 path component.
   static std::string Utf8(const std::string& gbk);
 
