@@ -57,6 +57,11 @@ LocalDateTime LocalNow();
 // Code page 936 <-> UTF-8. Bytes that cannot be converted are replaced by "?".
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
+// Converts bytes between two named character sets ("UTF-8", "GBK", "big5", "iso-8859-1",
+// "shift_jis", ...; names compare without regard to case). Unconvertible characters become "?".
+// nullopt when either character set is unknown here.
+std::optional<std::string> RecodeText(std::string_view bytes, std::string_view from_charset,
+                                      std::string_view to_charset);
 
 // ---- Processes -----------------------------------------------------------------------------
 

@@ -33,12 +33,15 @@ std::string ExecutablePath() {
 // One converter per thread and direction; iconv descriptors are not thread-safe.
 class Converter {
  public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  Converter(const char* to, const char* from)
+      : cd_(iconv_open(to, from)), utf8_source_(std::string_view(from) == "UTF-8") {}
   ~Converter() {
     if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
+
+  bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
   std::string Convert(std::string_view in) {
     std::string out;
@@ -59,7 +62,9 @@ class Converter {
         dst_left = out.size() - used;
         continue;
       }
-      // Invalid or truncated sequence: replace one byte and go on.
+      // Invalid or unconvertible sequence: replace it by one "?" and go on. A well-formed UTF-8
+      // character that the target cannot hold is skipped whole; anything else one byte at a time.
+      std::size_t skip = utf8_source_ ? Utf8SequenceLength(src, src_left) : 1;
       if (dst_left == 0) {
         std::size_t used = out.size();
         out.resize(out.size() * 2);
@@ -68,8 +73,8 @@ class Converter {
       }
       *dst++ = '?';
       --dst_left;
-      ++src;
-      --src_left;
+      src += skip;
+      src_left -= skip;
       iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     }
     out.resize(out.size() - dst_left);
@@ -77,8 +82,30 @@ class Converter {
   }
 
  private:
+  // Length of the well-formed UTF-8 sequence at `p`, or 1 when it is not one.
+  static std::size_t Utf8SequenceLength(const char* p, std::size_t left) {
+    auto lead = static_cast<unsigned char>(p[0]);
+    std::size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 1;
+    if (lead >= 0xF5 || n > left) return 1;
+    for (std::size_t i = 1; i < n; ++i)
+      if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return 1;
+    return n;
+  }
+
   iconv_t cd_;
+  bool utf8_source_;
 };
+
+// iconv name of a character set as web pages and callers spell it.
+std::string IconvCharsetName(std::string_view name) {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (lower == "gbk" || lower == "gb2312" || lower == "x-gbk" || lower == "cp936" ||
+      lower == "windows-936")
+    return "CP936";
+  if (lower == "utf8" || lower == "utf-8") return "UTF-8";
+  return lower;
+}
 
 }  // namespace
 
@@ -198,6 +225,16 @@ std::string Utf8ToGbk(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
   static thread_local Converter conv("CP936", "UTF-8");
   return conv.Convert(utf8);
+}
+
+std::optional<std::string> RecodeText(std::string_view bytes, std::string_view from_charset,
+                                      std::string_view to_charset) {
+  std::string from = IconvCharsetName(from_charset);
+  std::string to = IconvCharsetName(to_charset);
+  if (from.empty() || to.empty()) return std::nullopt;
+  Converter conv(to.c_str(), from.c_str());
+  if (!conv.Valid()) return std::nullopt;
+  return conv.Convert(bytes);
 }
 
 std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(::getpid()); }

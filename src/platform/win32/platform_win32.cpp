@@ -155,6 +155,35 @@ LocalDateTime LocalNow() {
 std::string GbkToUtf8(std::string_view gbk) { return FromWide(ToWide(gbk, 936), CP_UTF8); }
 std::string Utf8ToGbk(std::string_view utf8) { return FromWide(ToWide(utf8, CP_UTF8), 936); }
 
+namespace {
+// Windows code page of a character set as web pages and callers spell it; 0 when unknown.
+UINT CodePageOf(std::string_view name) {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  static const struct {
+    const char* name;
+    UINT code_page;
+  } kTable[] = {{"utf-8", CP_UTF8},      {"utf8", CP_UTF8},         {"gbk", 936},
+                {"gb2312", 936},         {"x-gbk", 936},            {"cp936", 936},
+                {"gb18030", 54936},      {"big5", 950},             {"shift_jis", 932},
+                {"shift-jis", 932},      {"euc-jp", 20932},         {"euc-kr", 949},
+                {"iso-8859-1", 28591},   {"latin1", 28591},         {"windows-1252", 1252},
+                {"us-ascii", 20127},     {"windows-1250", 1250},
+                {"windows-1251", 1251},  {"koi8-r", 20866},         {"iso-8859-2", 28592}};
+  for (const auto& entry : kTable)
+    if (lower == entry.name) return entry.code_page;
+  return 0;
+}
+}  // namespace
+
+std::optional<std::string> RecodeText(std::string_view bytes, std::string_view from_charset,
+                                      std::string_view to_charset) {
+  UINT from = CodePageOf(from_charset);
+  UINT to = CodePageOf(to_charset);
+  if (from == 0 || to == 0) return std::nullopt;
+  return FromWide(ToWide(bytes, from), to);
+}
+
 std::uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
 
 bool StartHiddenCommand(const std::string& command_line) {
