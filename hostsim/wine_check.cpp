@@ -2,6 +2,9 @@
 // initialises it, delivers a group message and checks the requests it made. Exit code 0 when
 // every check passed.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/platform.h"
@@ -18,10 +21,30 @@ void Check(bool ok, const char* what) {
   if (!ok) ++failures;
 }
 
+void WriteGbkFile(const std::filesystem::path& path, const std::string& utf8) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << razi::platform::Utf8ToGbk(utf8);
+}
+
+// A run folder of its own: every web service at a closed local port (no check reaches the
+// internet) and one bound member.
+void PrepareRunFolder() {
+  namespace fs = std::filesystem;
+  const fs::path run = fs::current_path() / "wine-run";
+  std::error_code ignored;
+  fs::remove_all(run, ignored);
+  const fs::path data = run / "plugin_data" / "razi";
+  fs::create_directories(data);
+  WriteGbkFile(data / L"机器设置.ini", "[接口地址]\r\n全部=http://127.0.0.1:1\r\n");
+  WriteGbkFile(data / L"用户绑定QQ.ini", "[绑定的QQ]\r\nu1=123456\r\n");
+  _putenv_s("RAZI_RUN_DIR", run.string().c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string dll = argc > 1 ? argv[1] : "razi.dll";
+  PrepareRunFolder();
   razi::sim::SimHost host;
   std::string error;
   if (!host.Load(dll, &error)) {
@@ -36,7 +59,8 @@ int main(int argc, char** argv) {
   host.Enable();
 
   int result = host.GroupMessage("g1", "u1", Utf8ToGbk("你好 /世界"));
-  Check(result == 0, "a group message runs the handlers");
+  Check(result == 0, "a group message from a bound member runs the handlers");
+  Check(host.GroupMessage("g1", "u2", "hi") == 1, "an unbound member is stopped at the gate");
   bool logged = false;
   for (const auto& request : host.Requests()) {
     if (request.code == 1 && request.fields.size() == 4 && request.fields[1] == "razi" &&

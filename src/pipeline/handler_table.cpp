@@ -3,6 +3,8 @@
 #include "pipeline/group_pipeline.h"
 
 #include "games/game_dispatcher.h"
+#include "menus/usage_tips.h"
+#include "store/day_rollover.h"
 
 #include <iterator>
 
@@ -10,22 +12,22 @@ namespace razi {
 namespace {
 
 constexpr HandlerSlot kChain[] = {
-    {"每日换日", nullptr},          // 1  day and month rollover
-    {"每日签到", nullptr},          // 2  daily check-in
-    {"漂流瓶", nullptr},            // 3  drift bottles: throw, pick, moderate, like, view, comment
-    {"许愿瓶", nullptr},            // 4  wish bottle
-    {"语音命令", nullptr},          // 5  voice commands
-    {"视频命令", nullptr},          // 6  video commands
-    {"图片命令", nullptr},          // 7  picture and avatar commands
-    {"小游戏", GameDispatcher},          // 8  mini games, superpower vote, newbie gift
-    {"排行榜", nullptr},            // 9  leaderboards
-    {"查询命令", nullptr},          // 10 lookup commands
-    {"游戏查询", nullptr},          // 11 game lookups
-    {"个人信息", nullptr},          // 12 profile commands
-    {"主人命令", nullptr},          // 13 owner commands
-    {"菜单", nullptr},              // 14 command menus
-    {"卡片测试", nullptr},          // 15 card and voice tests
-    {"使用提示", nullptr},          // 16 usage tips and notices
+    {"每日换日", DailyRollover},  // 1  day and month rollover
+    {"每日签到", nullptr},        // 2  daily check-in
+    {"漂流瓶", nullptr},          // 3  drift bottles: throw, pick, moderate, like, view, comment
+    {"许愿瓶", nullptr},          // 4  wish bottle
+    {"语音命令", nullptr},        // 5  voice commands
+    {"视频命令", nullptr},        // 6  video commands
+    {"图片命令", nullptr},        // 7  picture and avatar commands
+    {"小游戏", GameDispatcher},   // 8  mini games, superpower vote, newbie gift
+    {"排行榜", nullptr},          // 9  leaderboards
+    {"查询命令", nullptr},        // 10 lookup commands
+    {"游戏查询", nullptr},        // 11 game lookups
+    {"个人信息", nullptr},        // 12 profile commands
+    {"主人命令", nullptr},        // 13 owner commands
+    {"菜单", nullptr},            // 14 command menus
+    {"卡片测试", nullptr},        // 15 card and voice tests
+    {"使用提示", UsageTips},      // 16 usage tips and notices
 };
 static_assert(std::size(kChain) == 16);
 

@@ -1,7 +1,9 @@
-// Sender identity: the gate in front of the handler chain and the bound QQ number of a sender.
+// Sender identity: the gate in front of the handler chain, the binding command with the
+// registration it performs, and the lookups between SenderId, UserQQ and nickname.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace razi {
 
@@ -9,7 +11,21 @@ namespace razi {
 bool IdentityGate(const std::string& context, const std::string& group, const std::string& sender,
                   const std::string& cleaned_text);
 
-// The QQ number the sender bound, or "无".
-std::string GetBoundQQ(const std::string& sender);
+// Lookups; each answers "无" for a missing entry.
+std::string GetBoundQQ(std::string_view sender);
+std::string GetBindingMark(std::string_view user);
+std::string GetNickname(std::string_view user);
+std::string GetQQByNickname(std::string_view nickname);
+// The owner's QQ number ("机器设置.ini" [主人QQ] "QQ", default "2000000002").
+std::string GetMasterQQ();
+
+// The web address of a QQ number's avatar picture at size 140.
+std::string AvatarUrl(std::string_view qq);
+// The nickname of a QQ number from the member-information service, or from the host when the
+// service has none.
+std::string FetchQQNickname(std::string_view qq);
+// A nickname made fit to be stored and sent: no "?", no line breaks, no "=", no host separator,
+// no leading "[" or ";", no blanks at either end.
+std::string StorableNickname(std::string_view nickname);
 
 }  // namespace razi

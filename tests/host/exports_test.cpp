@@ -44,6 +44,7 @@ TEST_F(ExportsTest, InitLeavesPresentFoldersAlone) {
 }
 
 TEST_F(ExportsTest, GroupMessageLogsItsProcessingTime) {
+  Bind("u1", "123456");
   EXPECT_EQ(Host().GroupMessage("g1", "u1", "你好"), 0);
   auto requests = TakeRequests();
   ASSERT_FALSE(requests.empty());
@@ -56,8 +57,10 @@ TEST_F(ExportsTest, GroupMessageLogsItsProcessingTime) {
 }
 
 TEST_F(ExportsTest, ContextWithoutApiMakesEveryRequestANoOp) {
+  Bind("u1", "123456");
   Host().OverrideContext(std::string(R"({"plugin_id":"razi","msg_id":"m","event_id":"e"})"));
   EXPECT_EQ(Host().GroupMessage("g1", "u1", "签到"), 0);
+  EXPECT_EQ(Host().GroupMessage("g1", "unbound", "签到"), 1);
   Host().PrivateMessage("u1", "签到");
   EXPECT_TRUE(TakeRequests().empty());
 }

@@ -58,7 +58,8 @@ TEST_F(IntakeTest, OtherEventTypesChangeNothing) {
   }
   EXPECT_EQ(Host().ChannelEvent("GROUP_ADD_ROBOT"), 0);
   EXPECT_FALSE(DataFileExists("群发列表.ini"));
-  EXPECT_FALSE(DataFileExists("机器设置.ini"));
+  EXPECT_FALSE(DataFileExists("当天数据删除.ini"));
+  EXPECT_EQ(Ini("机器设置.ini", "数据统计", "加入群聊"), "<none>");
 }
 
 }  // namespace

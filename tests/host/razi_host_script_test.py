@@ -19,6 +19,14 @@ def check(ok, what):
         failures += 1
 
 
+def keep_offline(run_dir):
+    """Points every web service of the bot at a closed local port: no test reaches the internet."""
+    data = os.path.join(run_dir, "plugin_data", "razi")
+    os.makedirs(data, exist_ok=True)
+    with open(os.path.join(data, "机器设置.ini"), "wb") as f:
+        f.write("[接口地址]\r\n全部=http://127.0.0.1:1\r\n".encode("gbk"))
+
+
 def run(script, run_dir):
     path = os.path.join(run_dir, "script.txt")
     with open(path, "w", encoding="utf-8") as f:
@@ -28,6 +36,7 @@ def run(script, run_dir):
 
 
 with tempfile.TemporaryDirectory() as run_dir:
+    keep_offline(run_dir)
     done = run("group 10001 20001 签 到\\n第二行\nprivate 20001 hi\nevent FRIEND_ADD 20001\n"
                "answer 数据异常\\r\\n\nnickname 小明\nsettings\ndisable\nenable\n", run_dir)
     check(done.returncode == 0, "a script runs to the end")

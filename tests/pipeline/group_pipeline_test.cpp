@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "host/plugin.h"
 #include "pipeline/current_context.h"
 #include "pipeline/group_pipeline.h"
 #include "pipeline/stopwatch.h"
 #include "sim_host.h"
+#include "store/ini_store.h"
+#include "support/temp_dir.h"
 
 namespace razi {
 namespace {
@@ -23,33 +26,44 @@ void ThrowsAnything(const GroupMessage&) { throw 42; }
 
 class GroupPipelineTest : public ::testing::Test {
  protected:
-  void SetUp() override { g_calls.clear(); }
-  void TearDown() override { SetCurrentContext(""); }
+  void SetUp() override {
+    g_calls.clear();
+    IniStore::ResetCache();
+    SetDataDir(dir_.GbkPath());
+    IniStore::WriteValue("用户绑定QQ.ini", "绑定的QQ", "u1", "10001");
+  }
+  void TearDown() override {
+    SetCurrentContext("");
+    IniStore::ResetCache();
+    SetDataDir("");
+  }
   std::vector<std::string> LogLines() const {
     std::vector<std::string> lines;
     for (const auto& r : host_.Requests())
       if (r.code == 1) lines.push_back(r.fields.at(2));
     return lines;
   }
+  test::TempDir dir_;
   sim::SimHost host_;
 };
 
 TEST_F(GroupPipelineTest, HandlersSeeTheCleanedAndTheRawText) {
   const HandlerSlot chain[] = {{"a", RecordCleaned}, {"b", RecordRaw}, {"c", RecordUser}};
   EXPECT_EQ(RunGroupPipeline(host_.NextContext(), "g1", "u1", "签 到/ \t", chain), 0);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"cleaned:签到\t", "raw:签 到/ \t", "user:u1@g1"}));
+  EXPECT_EQ(g_calls,
+            (std::vector<std::string>{"cleaned:签到\t", "raw:签 到/ \t", "user:10001@g1"}));
 }
 
 TEST_F(GroupPipelineTest, EverySlotRunsInOrderAndEmptySlotsAreSkipped) {
   const HandlerSlot chain[] = {{"a", RecordCleaned}, {"empty", nullptr}, {"b", RecordCleaned}};
-  RunGroupPipeline(host_.NextContext(), "g", "u", "x", chain);
+  RunGroupPipeline(host_.NextContext(), "g", "u1", "x", chain);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"cleaned:x", "cleaned:x"}));
 }
 
 TEST_F(GroupPipelineTest, AThrowingHandlerIsContainedLoggedAndTheChainGoesOn) {
   const HandlerSlot chain[] = {
       {"first", Throws}, {"second", ThrowsAnything}, {"third", RecordCleaned}};
-  EXPECT_EQ(RunGroupPipeline(host_.NextContext(), "g", "u", "x", chain), 0);
+  EXPECT_EQ(RunGroupPipeline(host_.NextContext(), "g", "u1", "x", chain), 0);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"cleaned:x"}));
   auto lines = LogLines();
   ASSERT_EQ(lines.size(), 3u);
@@ -71,9 +85,9 @@ TEST(StopwatchTest, ElapsedTexts) {
       {1025.5, "1秒25.5毫秒"},
       {0, ""},
       {3600000, "1时"},
-      {86400000 + 7, "7毫秒"},        // whole days are dropped
-      {0.123456, "0.1235毫秒"},       // four decimals
-      {0.00001, ""},                  // rounds to nothing
+      {86400000 + 7, "7毫秒"},   // whole days are dropped
+      {0.123456, "0.1235毫秒"},  // four decimals
+      {0.00001, ""},             // rounds to nothing
       {3723004.5, "1时2分3秒4.5毫秒"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatElapsed(c.ms), c.text) << c.ms;
@@ -84,7 +98,7 @@ TEST(StopwatchTest, NamesNeverStartedAreEmpty) {
   StopwatchStart("");
   EXPECT_NE(StopwatchElapsed("耗时"), "<unset>");  // the empty name is "耗时"
   StopwatchStart("started");
-  StopwatchStart("started");  // restarting is allowed
+  StopwatchStart("started");                   // restarting is allowed
   EXPECT_EQ(StopwatchElapsed("Started"), "");  // names compare exactly
 }
 

@@ -27,6 +27,9 @@ void PluginTest::SetUp() {
   Host().ResetAnswers();
   plugin_info_ = Host().Initialize();
   Host().Enable();
+  // No test reaches the internet: every web service points at a closed local port unless the
+  // test starts a fake service and points the services at it.
+  PointServicesAt("http://127.0.0.1:1");
   Host().TakeRequests();
 }
 
@@ -51,6 +54,15 @@ void PluginTest::SetIni(const std::string& file, const std::string& section, con
   IniDocument doc = IniDocument::Parse(ReadFileBytes(path));
   doc.SetValue(section, key, value);
   WriteFileBytes(path, doc.Serialize());
+}
+
+void PluginTest::PointServicesAt(const std::string& base_url) const {
+  SetIni("机器设置.ini", "接口地址", "全部", base_url);
+}
+
+void PluginTest::Bind(const std::string& sender, const std::string& qq) const {
+  SetIni("用户绑定QQ.ini", "绑定的QQ", sender, qq);
+  SetIni("用户是否绑定.ini", "绑定QQ", qq, "已绑定");
 }
 
 bool PluginTest::DataFileExists(const std::string& file) const {

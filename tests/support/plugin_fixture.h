@@ -34,6 +34,10 @@ class PluginTest : public ::testing::Test {
   void SetIni(const std::string& file, const std::string& section, const std::string& key,
               const std::string& value) const;
   bool DataFileExists(const std::string& file) const;
+  // Sets "全部" of the service addresses: every web service at that base address.
+  void PointServicesAt(const std::string& base_url) const;
+  // Binds a sender to a QQ number as a finished binding leaves it.
+  void Bind(const std::string& sender, const std::string& qq) const;
   // A GBK text (a literal in a test) as a UTF-8 path component.
   static std::string Utf8(const std::string& gbk);
 
