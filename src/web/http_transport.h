@@ -24,9 +24,9 @@ struct HttpExchange {
   // Connect and receive time-out in milliseconds: how long connecting may take and how long the
   // server may stay silent. 0 means the platform defaults (60 s connect, 30 s receive).
   long timeout_ms = 0;
-  std::string proxy;  // "host:port" of an HTTP proxy, empty for none
-  std::string proxy_user, proxy_password;    // Basic, sent to the proxy only
-  std::string server_user, server_password;  // sent to the server when it asks for them
+  std::string proxy;                           // "host:port" of an HTTP proxy, empty for none
+  std::string proxy_user, proxy_password;      // Basic, sent to the proxy only
+  std::string server_user, server_password;    // sent to the server when it asks for them
   std::uint64_t max_body_bytes = 64ull << 20;  // a longer body fails the exchange
 };
 

@@ -89,8 +89,8 @@ bool IsWord(char32_t c) {
 }
 bool IsSpace(char32_t c) {
   return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000 || c == 0xFEFF;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000 || c == 0xFEFF;
 }
 bool IsLineTerminator(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
 
@@ -109,8 +109,8 @@ struct CharClass {
            (not_word && !IsWord(c)) || (space && IsSpace(c)) || (not_space && !IsSpace(c));
   }
   bool Matches(char32_t c, bool icase) const {
-    bool in = ContainsExact(c) || (icase && (ContainsExact(FoldCase(c)) ||
-                                             ContainsExact(UpperCase(c))));
+    bool in =
+        ContainsExact(c) || (icase && (ContainsExact(FoldCase(c)) || ContainsExact(UpperCase(c))));
     return in != negated;
   }
 };
@@ -138,7 +138,7 @@ struct Node {
   explicit Node(Kind k) : kind(k) {}
   Kind kind;
   char32_t c = 0;
-  int index = 0;  // class index, or capture number (0 = not capturing)
+  int index = 0;         // class index, or capture number (0 = not capturing)
   int min = 0, max = 0;  // max -1 = unbounded
   bool greedy = true;
   Assertion assertion = Assertion::kLineStart;
@@ -323,7 +323,7 @@ class Parser {
     char32_t v = 0;
     for (std::size_t i = 0; i < count; ++i) {
       char32_t h = p_[pos_ + i];
-      int d = IsDigit(h) ? static_cast<int>(h - '0')
+      int d = IsDigit(h)               ? static_cast<int>(h - '0')
               : (h >= 'a' && h <= 'f') ? static_cast<int>(h - 'a' + 10)
               : (h >= 'A' && h <= 'F') ? static_cast<int>(h - 'A' + 10)
                                        : -1;
@@ -339,12 +339,18 @@ class Parser {
   std::optional<char32_t> CharacterEscape(bool in_class) {
     char32_t e = p_[pos_++];
     switch (e) {
-      case 'n': return U'\n';
-      case 'r': return U'\r';
-      case 't': return U'\t';
-      case 'f': return U'\f';
-      case 'v': return U'\v';
-      case '0': return U'\0';
+      case 'n':
+        return U'\n';
+      case 'r':
+        return U'\r';
+      case 't':
+        return U'\t';
+      case 'f':
+        return U'\f';
+      case 'v':
+        return U'\v';
+      case '0':
+        return U'\0';
       case 'b':
         if (in_class) return U'\b';
         return std::nullopt;
@@ -373,12 +379,24 @@ class Parser {
     char32_t e = Peek();
     CharClass cls;
     switch (e) {
-      case 'd': cls.digit = true; break;
-      case 'D': cls.not_digit = true; break;
-      case 'w': cls.word = true; break;
-      case 'W': cls.not_word = true; break;
-      case 's': cls.space = true; break;
-      case 'S': cls.not_space = true; break;
+      case 'd':
+        cls.digit = true;
+        break;
+      case 'D':
+        cls.not_digit = true;
+        break;
+      case 'w':
+        cls.word = true;
+        break;
+      case 'W':
+        cls.not_word = true;
+        break;
+      case 's':
+        cls.space = true;
+        break;
+      case 'S':
+        cls.not_space = true;
+        break;
       case 'b':
       case 'B': {
         ++pos_;
@@ -416,12 +434,24 @@ class Parser {
         return std::nullopt;
       }
       switch (Peek()) {
-        case 'd': cls.digit = true; break;
-        case 'D': cls.not_digit = true; break;
-        case 'w': cls.word = true; break;
-        case 'W': cls.not_word = true; break;
-        case 's': cls.space = true; break;
-        case 'S': cls.not_space = true; break;
+        case 'd':
+          cls.digit = true;
+          break;
+        case 'D':
+          cls.not_digit = true;
+          break;
+        case 'w':
+          cls.word = true;
+          break;
+        case 'W':
+          cls.not_word = true;
+          break;
+        case 's':
+          cls.space = true;
+          break;
+        case 'S':
+          cls.not_space = true;
+          break;
         default: {
           auto v = CharacterEscape(true);
           if (!v) ok = false;
@@ -806,10 +836,10 @@ std::string RegexMatcher::Replace(std::string_view replacement) const {
         ++k;
       } else if (next >= '0' && next <= '9') {
         int one = next - '0';
-        int two = k + 2 < replacement.size() && replacement[k + 2] >= '0' &&
-                          replacement[k + 2] <= '9'
-                      ? one * 10 + (replacement[k + 2] - '0')
-                      : -1;
+        int two =
+            k + 2 < replacement.size() && replacement[k + 2] >= '0' && replacement[k + 2] <= '9'
+                ? one * 10 + (replacement[k + 2] - '0')
+                : -1;
         if (two >= 1 && two <= groups_) {
           out += SubmatchText(i, two);
           k += 2;
