@@ -15,7 +15,8 @@ struct HttpExchange {
   std::string method = "GET";  // GET, POST, HEAD, PUT, OPTIONS, DELETE, TRACE, CONNECT, PATCH
   std::string url;             // absolute http or https address, ASCII (already percent-encoded)
   // Request headers in the order they are sent. The transport adds only what the protocol
-  // needs (Host, Content-Length) and nothing of its own (no Accept, no User-Agent).
+  // needs (Host, Content-Length) and nothing of its own (no Accept, no User-Agent). A header
+  // whose name or value holds a line break is not sent.
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   bool send_body = false;  // also for GET; POST always sends its (possibly empty) body

@@ -633,7 +633,10 @@ class Matcher {
         slots_(2 * static_cast<std::size_t>(prog.groups + 1)),
         clist_(prog.insts.size(), slots_),
         nlist_(prog.insts.size(), slots_),
-        work_(slots_) {}
+        work_(slots_) {
+    // A pattern that always begins with one literal character (after the start marker).
+    if (prog.insts.size() > 1 && prog.insts[1].op == Op::kChar) first_char_ = prog.insts[1].c;
+  }
 
   // Leftmost match at or after `start`, with ECMAScript priorities; caps of code point indexes.
   bool Search(std::size_t start, std::vector<long>& caps) {
@@ -642,6 +645,11 @@ class Matcher {
     bool matched = false;
     const std::size_t n = in_.size();
     for (std::size_t pos = start;; ++pos) {
+      if (!matched && clist_.Empty() && first_char_) {
+        // Nothing under way: go straight to the next place where the pattern can begin.
+        while (pos < n && (icase_ ? FoldCase(in_[pos]) : in_[pos]) != *first_char_) ++pos;
+        if (pos == n) break;
+      }
       if (!matched) {
         std::fill(work_.begin(), work_.end(), -1L);
         AddThread(clist_, 0, pos);
@@ -749,6 +757,7 @@ class Matcher {
   ThreadList clist_, nlist_;
   std::vector<long> work_;
   std::vector<StackEntry> stack_;
+  std::optional<char32_t> first_char_;
 };
 
 }  // namespace

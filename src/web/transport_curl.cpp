@@ -135,6 +135,10 @@ class CurlTransport final : public HttpTransport {
 
     curl_slist* raw = nullptr;
     for (const auto& [name, value] : ex.headers) {
+      // A line break inside a name or value would start a header of its own: not sent.
+      if (name.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos ||
+          value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+        continue;
       std::string line = value.empty() ? name + ";" : name + ": " + value;
       raw = curl_slist_append(raw, line.c_str());
     }
