@@ -177,8 +177,7 @@ std::string MergeCookies(std::string_view sent, std::string_view received) {
   std::vector<std::string> received_names;
   for (const auto& c : merged) received_names.push_back(name_of(c));
   for (const auto& c : split(sent))
-    if (std::find(received_names.begin(), received_names.end(), name_of(c)) ==
-        received_names.end())
+    if (std::find(received_names.begin(), received_names.end(), name_of(c)) == received_names.end())
       merged.push_back(c);
   std::string out;
   std::vector<std::string> seen;

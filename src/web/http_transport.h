@@ -15,7 +15,8 @@ struct HttpExchange {
   std::string method = "GET";  // GET, POST, HEAD, PUT, OPTIONS, DELETE, TRACE, CONNECT, PATCH
   std::string url;             // absolute http or https address, ASCII (already percent-encoded)
   // Request headers in the order they are sent. The transport adds only what the protocol
-  // needs (Host, Content-Length) and nothing of its own (no Accept, no User-Agent).
+  // needs (Host, Content-Length) and nothing of its own (no Accept, no User-Agent). A header
+  // whose name or value holds a line break is not sent.
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   bool send_body = false;  // also for GET; POST always sends its (possibly empty) body
@@ -24,9 +25,9 @@ struct HttpExchange {
   // Connect and receive time-out in milliseconds: how long connecting may take and how long the
   // server may stay silent. 0 means the platform defaults (60 s connect, 30 s receive).
   long timeout_ms = 0;
-  std::string proxy;  // "host:port" of an HTTP proxy, empty for none
-  std::string proxy_user, proxy_password;    // Basic, sent to the proxy only
-  std::string server_user, server_password;  // sent to the server when it asks for them
+  std::string proxy;                           // "host:port" of an HTTP proxy, empty for none
+  std::string proxy_user, proxy_password;      // Basic, sent to the proxy only
+  std::string server_user, server_password;    // sent to the server when it asks for them
   std::uint64_t max_body_bytes = 64ull << 20;  // a longer body fails the exchange
 };
 

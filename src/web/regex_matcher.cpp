@@ -89,8 +89,8 @@ bool IsWord(char32_t c) {
 }
 bool IsSpace(char32_t c) {
   return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000 || c == 0xFEFF;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000 || c == 0xFEFF;
 }
 bool IsLineTerminator(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
 
@@ -109,8 +109,8 @@ struct CharClass {
            (not_word && !IsWord(c)) || (space && IsSpace(c)) || (not_space && !IsSpace(c));
   }
   bool Matches(char32_t c, bool icase) const {
-    bool in = ContainsExact(c) || (icase && (ContainsExact(FoldCase(c)) ||
-                                             ContainsExact(UpperCase(c))));
+    bool in =
+        ContainsExact(c) || (icase && (ContainsExact(FoldCase(c)) || ContainsExact(UpperCase(c))));
     return in != negated;
   }
 };
@@ -138,7 +138,7 @@ struct Node {
   explicit Node(Kind k) : kind(k) {}
   Kind kind;
   char32_t c = 0;
-  int index = 0;  // class index, or capture number (0 = not capturing)
+  int index = 0;         // class index, or capture number (0 = not capturing)
   int min = 0, max = 0;  // max -1 = unbounded
   bool greedy = true;
   Assertion assertion = Assertion::kLineStart;
@@ -323,7 +323,7 @@ class Parser {
     char32_t v = 0;
     for (std::size_t i = 0; i < count; ++i) {
       char32_t h = p_[pos_ + i];
-      int d = IsDigit(h) ? static_cast<int>(h - '0')
+      int d = IsDigit(h)               ? static_cast<int>(h - '0')
               : (h >= 'a' && h <= 'f') ? static_cast<int>(h - 'a' + 10)
               : (h >= 'A' && h <= 'F') ? static_cast<int>(h - 'A' + 10)
                                        : -1;
@@ -339,12 +339,18 @@ class Parser {
   std::optional<char32_t> CharacterEscape(bool in_class) {
     char32_t e = p_[pos_++];
     switch (e) {
-      case 'n': return U'\n';
-      case 'r': return U'\r';
-      case 't': return U'\t';
-      case 'f': return U'\f';
-      case 'v': return U'\v';
-      case '0': return U'\0';
+      case 'n':
+        return U'\n';
+      case 'r':
+        return U'\r';
+      case 't':
+        return U'\t';
+      case 'f':
+        return U'\f';
+      case 'v':
+        return U'\v';
+      case '0':
+        return U'\0';
       case 'b':
         if (in_class) return U'\b';
         return std::nullopt;
@@ -373,12 +379,24 @@ class Parser {
     char32_t e = Peek();
     CharClass cls;
     switch (e) {
-      case 'd': cls.digit = true; break;
-      case 'D': cls.not_digit = true; break;
-      case 'w': cls.word = true; break;
-      case 'W': cls.not_word = true; break;
-      case 's': cls.space = true; break;
-      case 'S': cls.not_space = true; break;
+      case 'd':
+        cls.digit = true;
+        break;
+      case 'D':
+        cls.not_digit = true;
+        break;
+      case 'w':
+        cls.word = true;
+        break;
+      case 'W':
+        cls.not_word = true;
+        break;
+      case 's':
+        cls.space = true;
+        break;
+      case 'S':
+        cls.not_space = true;
+        break;
       case 'b':
       case 'B': {
         ++pos_;
@@ -416,12 +434,24 @@ class Parser {
         return std::nullopt;
       }
       switch (Peek()) {
-        case 'd': cls.digit = true; break;
-        case 'D': cls.not_digit = true; break;
-        case 'w': cls.word = true; break;
-        case 'W': cls.not_word = true; break;
-        case 's': cls.space = true; break;
-        case 'S': cls.not_space = true; break;
+        case 'd':
+          cls.digit = true;
+          break;
+        case 'D':
+          cls.not_digit = true;
+          break;
+        case 'w':
+          cls.word = true;
+          break;
+        case 'W':
+          cls.not_word = true;
+          break;
+        case 's':
+          cls.space = true;
+          break;
+        case 'S':
+          cls.not_space = true;
+          break;
         default: {
           auto v = CharacterEscape(true);
           if (!v) ok = false;
@@ -603,7 +633,10 @@ class Matcher {
         slots_(2 * static_cast<std::size_t>(prog.groups + 1)),
         clist_(prog.insts.size(), slots_),
         nlist_(prog.insts.size(), slots_),
-        work_(slots_) {}
+        work_(slots_) {
+    // A pattern that always begins with one literal character (after the start marker).
+    if (prog.insts.size() > 1 && prog.insts[1].op == Op::kChar) first_char_ = prog.insts[1].c;
+  }
 
   // Leftmost match at or after `start`, with ECMAScript priorities; caps of code point indexes.
   bool Search(std::size_t start, std::vector<long>& caps) {
@@ -612,6 +645,11 @@ class Matcher {
     bool matched = false;
     const std::size_t n = in_.size();
     for (std::size_t pos = start;; ++pos) {
+      if (!matched && clist_.Empty() && first_char_) {
+        // Nothing under way: go straight to the next place where the pattern can begin.
+        while (pos < n && (icase_ ? FoldCase(in_[pos]) : in_[pos]) != *first_char_) ++pos;
+        if (pos == n) break;
+      }
       if (!matched) {
         std::fill(work_.begin(), work_.end(), -1L);
         AddThread(clist_, 0, pos);
@@ -719,6 +757,7 @@ class Matcher {
   ThreadList clist_, nlist_;
   std::vector<long> work_;
   std::vector<StackEntry> stack_;
+  std::optional<char32_t> first_char_;
 };
 
 }  // namespace
@@ -806,10 +845,10 @@ std::string RegexMatcher::Replace(std::string_view replacement) const {
         ++k;
       } else if (next >= '0' && next <= '9') {
         int one = next - '0';
-        int two = k + 2 < replacement.size() && replacement[k + 2] >= '0' &&
-                          replacement[k + 2] <= '9'
-                      ? one * 10 + (replacement[k + 2] - '0')
-                      : -1;
+        int two =
+            k + 2 < replacement.size() && replacement[k + 2] >= '0' && replacement[k + 2] <= '9'
+                ? one * 10 + (replacement[k + 2] - '0')
+                : -1;
         if (two >= 1 && two <= groups_) {
           out += SubmatchText(i, two);
           k += 2;

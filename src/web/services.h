@@ -18,27 +18,27 @@ inline constexpr std::string_view kAllServicesKey = "全部";
 
 // Service keys.
 namespace service {
-inline constexpr std::string_view kNetworkTime = "网络时间";     // Date header, HEAD "/"
-inline constexpr std::string_view kQQAvatar = "QQ头像";          // "/g"
-inline constexpr std::string_view kQQMemberInfo = "QQ资料";      // "/API/QQMemberInfo/"
-inline constexpr std::string_view kOneLiner = "随机一言";        // "/api/za/yiyan.php"
-inline constexpr std::string_view kGreeting = "签到问候";        // "/api/za/time.php"
-inline constexpr std::string_view kPictures = "图片";            // picture commands
-inline constexpr std::string_view kAvatarEffects = "头像特效";   // avatar effects, profile card
-inline constexpr std::string_view kEmotes = "互动表情";          // interaction emotes
-inline constexpr std::string_view kPictureSearch = "图片搜索";   // "/api/img/360", "/api/bbq_ss.php"
-inline constexpr std::string_view kVideos = "随机视频";          // video commands and bottle videos
-inline constexpr std::string_view kVoice = "语音";               // voice commands, song test
-inline constexpr std::string_view kMusic = "点歌";               // "/api/wangyi.php"
-inline constexpr std::string_view kLinkForward = "链接转发";     // "/url"
-inline constexpr std::string_view kLookups = "查询";             // lookup commands
-inline constexpr std::string_view kWeather = "天气";             // "/api/tian", "/api/za/tianqi.php"
-inline constexpr std::string_view kSkyGame = "光遇";             // game-helper lookups
-inline constexpr std::string_view kDrawing = "AI绘画";           // drawing submit and poll
-inline constexpr std::string_view kChat = "AI聊天";              // "/bot"
-inline constexpr std::string_view kSuperpower = "超能力";        // "/api/superpower/"
-inline constexpr std::string_view kAnnouncement = "公告";        // "/231897.json"
-inline constexpr std::string_view kNumberLookup = "号码查询";    // "/api/chaq.php"
+inline constexpr std::string_view kNetworkTime = "网络时间";    // Date header, HEAD "/"
+inline constexpr std::string_view kQQAvatar = "QQ头像";         // "/g"
+inline constexpr std::string_view kQQMemberInfo = "QQ资料";     // "/API/QQMemberInfo/"
+inline constexpr std::string_view kOneLiner = "随机一言";       // "/api/za/yiyan.php"
+inline constexpr std::string_view kGreeting = "签到问候";       // "/api/za/time.php"
+inline constexpr std::string_view kPictures = "图片";           // picture commands
+inline constexpr std::string_view kAvatarEffects = "头像特效";  // avatar effects, profile card
+inline constexpr std::string_view kEmotes = "互动表情";         // interaction emotes
+inline constexpr std::string_view kPictureSearch = "图片搜索";  // "/api/img/360", "/api/bbq_ss.php"
+inline constexpr std::string_view kVideos = "随机视频";         // video commands and bottle videos
+inline constexpr std::string_view kVoice = "语音";              // voice commands, song test
+inline constexpr std::string_view kMusic = "点歌";              // "/api/wangyi.php"
+inline constexpr std::string_view kLinkForward = "链接转发";    // "/url"
+inline constexpr std::string_view kLookups = "查询";            // lookup commands
+inline constexpr std::string_view kWeather = "天气";            // "/api/tian", "/api/za/tianqi.php"
+inline constexpr std::string_view kSkyGame = "光遇";            // game-helper lookups
+inline constexpr std::string_view kDrawing = "AI绘画";          // drawing submit and poll
+inline constexpr std::string_view kChat = "AI聊天";             // "/bot"
+inline constexpr std::string_view kSuperpower = "超能力";       // "/api/superpower/"
+inline constexpr std::string_view kAnnouncement = "公告";       // "/231897.json"
+inline constexpr std::string_view kNumberLookup = "号码查询";   // "/api/chaq.php"
 }  // namespace service
 
 struct ServiceInfo {

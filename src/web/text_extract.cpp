@@ -41,11 +41,10 @@ std::string ChineseOnly(std::string_view text) {
   while (i + 1 < text.size()) {
     auto lead = static_cast<unsigned char>(text[i]);
     auto trail = static_cast<unsigned char>(text[i + 1]);
-    bool chinese = (lead >= 0xB0 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE) ||
-                   (lead >= 0x81 && lead <= 0xA0 && trail >= 0x40 && trail <= 0xFE &&
-                    trail != 0x7F) ||
-                   (lead >= 0xAA && lead <= 0xFE && trail >= 0x40 && trail <= 0xA0 &&
-                    trail != 0x7F);
+    bool chinese =
+        (lead >= 0xB0 && lead <= 0xF7 && trail >= 0xA1 && trail <= 0xFE) ||
+        (lead >= 0x81 && lead <= 0xA0 && trail >= 0x40 && trail <= 0xFE && trail != 0x7F) ||
+        (lead >= 0xAA && lead <= 0xFE && trail >= 0x40 && trail <= 0xA0 && trail != 0x7F);
     if (chinese) {
       out.append(text.substr(i, 2));
       i += 2;

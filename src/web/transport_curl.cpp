@@ -82,7 +82,11 @@ class CurlTransport final : public HttpTransport {
 
     curl_easy_setopt(h, CURLOPT_URL, ex.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Redirects stay on the web, and an https request is never redirected down to http.
+    std::string scheme = ex.url.substr(0, 6);
+    for (char& c : scheme) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    bool secure = scheme == "https:";
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -135,6 +139,10 @@ class CurlTransport final : public HttpTransport {
 
     curl_slist* raw = nullptr;
     for (const auto& [name, value] : ex.headers) {
+      // A line break inside a name or value would start a header of its own: not sent.
+      if (name.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos ||
+          value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+        continue;
       std::string line = value.empty() ? name + ";" : name + ": " + value;
       raw = curl_slist_append(raw, line.c_str());
     }

@@ -70,7 +70,9 @@ std::string RecordedRequest::HeaderSpelling(std::string_view name) const {
 FakeWebService::FakeWebService(Tls tls) : tls_(tls == Tls::kSelfSigned) {
   server_ = tls_ ? MakeSelfSignedServer() : std::make_unique<httplib::Server>();
   // Every path of every method (HEAD goes to the GET handler); the body is read before.
-  auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(&req, &res); };
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) {
+    Handle(&req, &res);
+  };
   server_->Get(".*", handler);
   server_->Post(".*", handler);
   server_->Put(".*", handler);

@@ -33,13 +33,13 @@ struct FakeResponse {
   std::string content_type = "text/plain; charset=utf-8";
   // Extra headers, in order; a name may repeat (Set-Cookie).
   std::vector<std::pair<std::string, std::string>> headers;
-  bool stall = false;     // answer only after ReleaseStalls()
-  bool chunked = false;   // send the body without a Content-Length
+  bool stall = false;    // answer only after ReleaseStalls()
+  bool chunked = false;  // send the body without a Content-Length
 };
 
 struct RecordedRequest {
   std::string method;
-  std::string target;  // path and query as sent, still percent-encoded
+  std::string target;   // path and query as sent, still percent-encoded
   std::string version;  // "HTTP/1.1"
   std::vector<std::pair<std::string, std::string>> headers;  // names as sent (sorted by name)
   std::string body;
@@ -63,7 +63,9 @@ class FakeWebService {
 
   // "http://127.0.0.1:port" (https for TLS), no trailing "/".
   std::string BaseUrl() const;
-  std::string Url(std::string_view path_and_query) const { return BaseUrl() + std::string(path_and_query); }
+  std::string Url(std::string_view path_and_query) const {
+    return BaseUrl() + std::string(path_and_query);
+  }
   int Port() const { return port_; }
 
   // Fixture for a path (the part before "?"), any method. Unknown paths answer 404.

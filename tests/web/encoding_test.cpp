@@ -45,7 +45,9 @@ TEST(CharsetConversion, RoundTripsAndReplacesWhatGbkCannotHold) {
   EXPECT_EQ(GbkToUtf8("你好"), "\xE4\xBD\xA0\xE5\xA5\xBD");
   EXPECT_EQ(Utf8ToGbk(""), "");
   // One replacement character per character, not one per byte of its UTF-8 form.
-  EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");
+  EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80"
+                      "b"),
+            "a?b");
   // A byte-order mark at the start of an answer is not text.
   EXPECT_EQ(Utf8ToGbk("\xEF\xBB\xBF{\"a\":1}"), "{\"a\":1}");
 }

@@ -315,6 +315,19 @@ TEST_F(HttpClientTest, HeadRequestHasNoBody) {
   EXPECT_NE(o.response_headers.find("Date: Sat, 21 Sep 2024 06:05:30 GMT\r\n"), std::string::npos);
 }
 
+TEST_F(HttpClientTest, LineBreaksCannotAddHeaders) {
+  web_.AnswerText("/x", "ok");
+  WebOptions o;
+  o.url = web_.Url("/x");
+  o.headers = "X-A: 1\nX-Injected: 2\r\nX-B: 3";
+  o.cookies = "a=1\nX-Cookie-Injected: 1";
+  EXPECT_EQ(WebRequest(o), "ok");
+  const auto r = web_.Requests().at(0);
+  EXPECT_FALSE(r.HasHeader("X-Injected"));
+  EXPECT_FALSE(r.HasHeader("X-Cookie-Injected"));
+  EXPECT_EQ(r.Header("X-B"), "3");
+}
+
 TEST_F(HttpClientTest, NonAsciiAddressesAreSentAsUtf8) {
   web_.AnswerText("/api/voice/", "mp3");
   EXPECT_EQ(PlainGet(web_.Url("/api/voice/?text=你好 呀")), "mp3");

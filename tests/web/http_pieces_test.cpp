@@ -54,9 +54,9 @@ TEST(Cookies, Merged) {
       {"a=1", "", "a=1"},
       {"", "a=1", "a=1"},
       {" a=1; b=2 ", " c=3 ", "c=3; a=1; b=2"},
-      {"a=1; b=2", "b=deleted", "a=1"},           // deleted by the server
+      {"a=1; b=2", "b=deleted", "a=1"},                // deleted by the server
       {"a=1; a=1; c=2", "d=4; d=4", "d=4; a=1; c=2"},  // exact duplicates once
-      {"a=1", "a =2", "a =2"},                    // names compare trimmed
+      {"a=1", "a =2", "a =2"},                         // names compare trimmed
   };
   for (const auto& c : cases)
     EXPECT_EQ(MergeCookies(c.sent, c.received), c.merged) << c.sent << " | " << c.received;
@@ -84,8 +84,8 @@ TEST(InetUrlParts, SplitsHostPortAndObject) {
     EXPECT_EQ(parts->port, c.port) << c.url;
     EXPECT_EQ(parts->object, c.object) << c.url;
   }
-  for (const char* refused : {"file:///etc/passwd", "ftp://h/x", "http://h:99999/", "http:///x",
-                              "gopher://h:70/"})
+  for (const char* refused :
+       {"file:///etc/passwd", "ftp://h/x", "http://h:99999/", "http:///x", "gopher://h:70/"})
     EXPECT_FALSE(InetUrlParts(refused)) << refused;
 }
 
@@ -107,7 +107,7 @@ TEST(WireUrl, EncodesWhatCannotGoOnTheWire) {
 TEST(MetaCharset, FoundInTheFirst1024Characters) {
   EXPECT_EQ(MetaCharset("<html><META http-equiv=\"Content-Type\" content=\"text/html; "
                         "charset=UTF-8\">"),
-                        "UTF-8");
+            "UTF-8");
   EXPECT_EQ(MetaCharset("<meta charset=\"big5\">"), "big5");
   EXPECT_EQ(MetaCharset("<p>charset=utf-8</p>"), "");
   EXPECT_EQ(MetaCharset(std::string(1100, ' ') + "<meta charset=utf-8>"), "");

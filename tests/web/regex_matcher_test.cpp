@@ -50,7 +50,10 @@ TEST(RegexMatcher, PatternTable) {
       {"\\bfoo\\b", "foo foobar afoo foo", {"foo", "foo"}},
       {"\\Bo", "foo o", {"o", "o"}},
       {"x*", "ab", {"", "", ""}},
-      {"\\s+", "a \t\xA1\xA1" "b", {" \t\xA1\xA1"}},  // U+3000 is white space
+      {"\\s+",
+       "a \t\xA1\xA1"
+       "b",
+       {" \t\xA1\xA1"}},  // U+3000 is white space
       {"\\w+", "ab_1 你好", {"ab_1"}},
       {"[a-c]+", "xAbCx", {"AbC"}},
       {"[^abc]", "abcd", {"d"}},

@@ -28,13 +28,17 @@ TEST(ResolveServiceUrl, ChoosesTheBaseAddress) {
       {{}, service::kQQAvatar, "/g?b=qq&nk=1&s=140", "http://q1.qlogo.cn/g?b=qq&nk=1&s=140"},
       {{}, service::kOneLiner, "/api/za/yiyan.php", ""},
       // The service's own key.
-      {{{"随机一言", "https://yy.example"}}, service::kOneLiner, "/api/za/yiyan.php",
+      {{{"随机一言", "https://yy.example"}},
+       service::kOneLiner,
+       "/api/za/yiyan.php",
        "https://yy.example/api/za/yiyan.php"},
       {{{"随机一言", " yy.example:8080/ "}}, service::kOneLiner, "/a", "http://yy.example:8080/a"},
       {{{"随机一言", "http://h/prefix//"}}, service::kOneLiner, "/a?b=1", "http://h/prefix/a?b=1"},
       // "全部" wins over every other key.
       {{{"全部", "http://127.0.0.1:5000"}, {"随机一言", "https://yy.example"}},
-       service::kOneLiner, "/api/za/yiyan.php", "http://127.0.0.1:5000/api/za/yiyan.php"},
+       service::kOneLiner,
+       "/api/za/yiyan.php",
+       "http://127.0.0.1:5000/api/za/yiyan.php"},
       {{{"全部", "http://127.0.0.1:5000/"}}, service::kQQAvatar, "/g", "http://127.0.0.1:5000/g"},
       {{{"全部", "http://127.0.0.1:5000"}}, service::kNetworkTime, "/", "http://127.0.0.1:5000/"},
       {{}, "未知服务", "/x", ""},
@@ -48,7 +52,8 @@ TEST(ServiceTable, EveryKeyIsListedOnce) {
   for (std::size_t i = 0; i < services.size(); ++i) {
     EXPECT_FALSE(services[i].key.empty());
     EXPECT_NE(services[i].key, kAllServicesKey);
-    for (std::size_t j = i + 1; j < services.size(); ++j) EXPECT_NE(services[i].key, services[j].key);
+    for (std::size_t j = i + 1; j < services.size(); ++j)
+      EXPECT_NE(services[i].key, services[j].key);
   }
 }
 

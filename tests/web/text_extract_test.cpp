@@ -14,16 +14,15 @@ TEST(TextBetween, CutsBetweenMarkers) {
   } cases[] = {
       {"abc\"x\"def", "c#引号", "#引号d", "x"},
       {"abcdef", "b", "e", "cd"},
-      {"abcdef", "b", "c", ""},        // adjacent markers
-      {"abcdef", "b", "z", ""},        // no right marker
-      {"abcdef", "z", "e", ""},        // no left marker
-      {"e-b-e", "b", "e", "-"},        // right marker searched after the left one
+      {"abcdef", "b", "c", ""},  // adjacent markers
+      {"abcdef", "b", "z", ""},  // no right marker
+      {"abcdef", "z", "e", ""},  // no left marker
+      {"e-b-e", "b", "e", "-"},  // right marker searched after the left one
       {"地区北京-晴", "地区", "-", "北京"},
-      {"aBcb-x", "b", "x", "-"},       // case-sensitive
+      {"aBcb-x", "b", "x", "-"},  // case-sensitive
       {"", "a", "b", ""},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(TextBetween(c.text, c.left, c.right), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(TextBetween(c.text, c.left, c.right), c.expected) << c.text;
 }
 
 TEST(TextBetween, NeverMatchesInsideAChineseCharacter) {
@@ -39,11 +38,13 @@ TEST(ChineseOnly, KeepsOnlyChineseCharacters) {
     std::string expected;
   } cases[] = {
       {"Hi你好，world啊!", "你好啊"},
-      {"乨丂", "乨丂"},                   // GBK extension areas
-      {"\xA1\xA1全角\xA3\xC1", "全角"},   // ideographic space and full-width A dropped as pairs
+      {"乨丂", "乨丂"},                  // GBK extension areas
+      {"\xA1\xA1全角\xA3\xC1", "全角"},  // ideographic space and full-width A dropped as pairs
       {"ab\xB0", ""},                    // a lead byte in the last position
-      {"\x80" "a", ""},
-      {"\xB0\x41", "\xB0\x41"},           // lead 0xAA-0xFE with trail 0x40-0x7E
+      {"\x80"
+       "a",
+       ""},
+      {"\xB0\x41", "\xB0\x41"},  // lead 0xAA-0xFE with trail 0x40-0x7E
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(ChineseOnly(c.text), c.expected) << c.text;

@@ -163,13 +163,13 @@ UINT CodePageOf(std::string_view name) {
   static const struct {
     const char* name;
     UINT code_page;
-  } kTable[] = {{"utf-8", CP_UTF8},      {"utf8", CP_UTF8},         {"gbk", 936},
-                {"gb2312", 936},         {"x-gbk", 936},            {"cp936", 936},
-                {"gb18030", 54936},      {"big5", 950},             {"shift_jis", 932},
-                {"shift-jis", 932},      {"euc-jp", 20932},         {"euc-kr", 949},
-                {"iso-8859-1", 28591},   {"latin1", 28591},         {"windows-1252", 1252},
-                {"us-ascii", 20127},     {"windows-1250", 1250},
-                {"windows-1251", 1251},  {"koi8-r", 20866},         {"iso-8859-2", 28592}};
+  } kTable[] = {{"utf-8", CP_UTF8},    {"utf8", CP_UTF8},      {"gbk", 936},
+                {"gb2312", 936},       {"x-gbk", 936},         {"cp936", 936},
+                {"gb18030", 54936},    {"big5", 950},          {"shift_jis", 932},
+                {"shift-jis", 932},    {"euc-jp", 20932},      {"euc-kr", 949},
+                {"iso-8859-1", 28591}, {"latin1", 28591},      {"windows-1252", 1252},
+                {"us-ascii", 20127},   {"windows-1250", 1250}, {"windows-1251", 1251},
+                {"koi8-r", 20866},     {"iso-8859-2", 28592}};
   for (const auto& entry : kTable)
     if (lower == entry.name) return entry.code_page;
   return 0;
