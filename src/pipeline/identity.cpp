@@ -44,10 +44,13 @@ std::string ChooseNickname(std::string_view qq) {
     WriteLog("用户昵称过短或过长重新生成！");
   }
   if (GetQQByNickname(nick) != "无") {
-    nick = RandomLetters(3, 0) + RandomDigits(5, 1);
+    // Drawn in reading order (the operands of + have no fixed order of evaluation).
+    nick = RandomLetters(3, 0);
+    nick += RandomDigits(5, 1);
     WriteLog("用户昵称重复重新生成1002");
     if (GetQQByNickname(nick) != "无") {
-      nick = RandomDigits(5, 1) + RandomLetters(3, 0);
+      nick = RandomDigits(5, 1);
+      nick += RandomLetters(3, 0);
       WriteLog("用户昵称重复2重新生成1003");
     }
   }

@@ -1,0 +1,91 @@
+// Generated nicknames when the fetched one is taken, with the random draws scripted.
+#include <gtest/gtest.h>
+
+#include "common/random.h"
+#include "host/plugin.h"
+#include "pipeline/current_context.h"
+#include "pipeline/identity.h"
+#include "platform/platform.h"
+#include "sim_host.h"
+#include "store/ini_store.h"
+#include "support/fake_web_service.h"
+#include "support/temp_dir.h"
+
+namespace razi {
+namespace {
+
+class NicknameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    IniStore::ResetCache();
+    SetDataDir(dir_.GbkPath());
+    IniStore::WriteValue("机器设置.ini", "接口地址", "全部", web_.BaseUrl());
+    web_.Answer("/API/QQMemberInfo/",
+                {.body = platform::GbkToUtf8(R"({"data":{"name":"小明"}})")});
+    context_ = host_.NextContext();
+    SetCurrentContext(context_);
+  }
+  void TearDown() override {
+    SetCurrentContext("");
+    IniStore::ResetCache();
+    SetDataDir("");
+  }
+  std::vector<std::string> Logs() const {
+    std::vector<std::string> lines;
+    for (const auto& r : host_.Requests())
+      if (r.code == 1) lines.push_back(r.fields[2]);
+    return lines;
+  }
+
+  test::TempDir dir_;
+  test::FakeWebService web_;
+  sim::SimHost host_;
+  std::string context_;
+};
+
+TEST_F(NicknameTest, ATakenNameIsReplacedByLettersAndOddDigits) {
+  IniStore::WriteValue("用户昵称取QQ.ini", "昵称取QQ", "小明", "111111");
+  ScriptRandomDraws({'k', 'e', 'y', 1, 2, 3, 4, 5});
+  EXPECT_TRUE(IdentityGate(context_, "g1", "s1", "绑定123456"));
+  EXPECT_EQ(GetNickname("123456"), "key13579");
+  EXPECT_EQ(GetQQByNickname("key13579"), "123456");
+  EXPECT_EQ(Logs(), std::vector<std::string>{"用户昵称重复重新生成1002"});
+}
+
+TEST_F(NicknameTest, ASecondCollisionPutsTheDigitsFirst) {
+  IniStore::WriteValue("用户昵称取QQ.ini", "昵称取QQ", "小明", "111111");
+  IniStore::WriteValue("用户昵称取QQ.ini", "昵称取QQ", "abc11111", "222222");
+  ScriptRandomDraws({'a', 'b', 'c', 1, 1, 1, 1, 1, 5, 4, 3, 2, 1, 'x', 'y', 'z'});
+  EXPECT_TRUE(IdentityGate(context_, "g1", "s1", "绑定123456"));
+  EXPECT_EQ(GetNickname("123456"), "97531xyz");
+  EXPECT_EQ(Logs(), (std::vector<std::string>{"用户昵称重复重新生成1002",
+                                               "用户昵称重复2重新生成1003"}));
+}
+
+TEST(IdentityLookupsTest, MissingEntriesReadAsNone) {
+  test::TempDir dir;
+  IniStore::ResetCache();
+  SetDataDir(dir.GbkPath());
+  EXPECT_EQ(GetBoundQQ("s"), "无");
+  EXPECT_EQ(GetBindingMark("1"), "无");
+  EXPECT_EQ(GetNickname("1"), "无");
+  EXPECT_EQ(GetQQByNickname("n"), "无");
+  EXPECT_EQ(GetMasterQQ(), "2000000002");
+  IniStore::WriteValue("机器设置.ini", "主人QQ", "QQ", "10001");
+  EXPECT_EQ(GetMasterQQ(), "10001");
+  EXPECT_EQ(AvatarUrl("10001"), "http://q1.qlogo.cn/g?b=qq&nk=10001&s=140");
+  IniStore::ResetCache();
+  SetDataDir("");
+}
+
+TEST(StorableNicknameTest, RemovesWhatStoreAndHostCannotCarry) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"小明", "小明"},          {"a?b", "ab"},         {"[x]y", "x]y"},
+      {";c", "c"},               {" a b ", "a b"},      {"k=v", "kv"},
+      {"a\r\nb", "ab"},          {"%@#bee#@%", ""},     {"%@#bee%@#bee#@%#@%x", "x"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(StorableNickname(in), out) << in;
+}
+
+}  // namespace
+}  // namespace razi
