@@ -22,10 +22,9 @@ class BindingTest : public PluginTest {
   }
   // The member-information service answers with this name (a GBK text).
   void MemberName(const std::string& gbk_name) {
-    web_.Answer("/API/QQMemberInfo/",
-                {.body = R"({"code":200,"data":{"name":")" + platform::GbkToUtf8(gbk_name) +
-                         R"("}})",
-                 .content_type = "application/json"});
+    web_.Answer("/API/QQMemberInfo/", {.body = R"({"code":200,"data":{"name":")" +
+                                               platform::GbkToUtf8(gbk_name) + R"("}})",
+                                       .content_type = "application/json"});
   }
   // Sends a group message and returns the texts the bot replied.
   std::vector<std::string> Say(const std::string& sender, const std::string& text,
@@ -38,7 +37,8 @@ class BindingTest : public PluginTest {
   FakeWebService web_;
 };
 
-const char* const kBadNumber = "你输入的QQ号好像有点问题，请重新发送！\r\n例如：\r\n＠razi 绑定1000000001";
+const char* const kBadNumber =
+    "你输入的QQ号好像有点问题，请重新发送！\r\n例如：\r\n＠razi 绑定1000000001";
 
 TEST_F(BindingTest, TheNumberMustHaveSixToTwelveDigits) {
   struct Case {
@@ -101,7 +101,8 @@ TEST_F(BindingTest, RegistrationWritesEverythingAndRepliesExactly) {
   EXPECT_EQ(Ini("当天数据删除.ini", "今日处理消息", "数量"), "1");
   const auto asked = web_.Requests();
   bool fetched = false;
-  for (const auto& r : asked) fetched |= r.Path() == "/API/QQMemberInfo/" && r.Query() == "uin=123456";
+  for (const auto& r : asked)
+    fetched |= r.Path() == "/API/QQMemberInfo/" && r.Query() == "uin=123456";
   EXPECT_TRUE(fetched);
 }
 
@@ -149,8 +150,7 @@ TEST_F(BindingTest, AHostileNameCannotCorruptRequestsOrFiles) {
   Say("s1", "绑定123456");
   EXPECT_EQ(Ini("用户QQ取昵称.ini", "QQ取昵称", "123456"), "ab[x]y");
   EXPECT_EQ(Ini("用户昵称取QQ.ini", "昵称取QQ", "ab[x]y"), "123456");
-  IniDocument names =
-      IniDocument::Parse(ReadFileBytes(DataDir() / Utf8("用户昵称取QQ.ini")));
+  IniDocument names = IniDocument::Parse(ReadFileBytes(DataDir() / Utf8("用户昵称取QQ.ini")));
   EXPECT_EQ(names.SectionCount(), 1u);
   EXPECT_EQ(names.KeyNames("昵称取QQ").size(), 1u);
 
@@ -168,9 +168,10 @@ TEST_F(BindingTest, UnboundSendersGetThePromptAndAreCounted) {
   int result = -1;
   auto replies = Say("u9", "签到", &result);
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(replies, std::vector<std::string>{
-                         "[绑定提示]\r\n请先使用指令：\r\n绑定+QQ号绑定后再使用。\r\n-\r\n示例：\r\n"
-                         "绑定123456\r\n-\r\nTips：需要艾特我"});
+  EXPECT_EQ(replies,
+            std::vector<std::string>{
+                "[绑定提示]\r\n请先使用指令：\r\n绑定+QQ号绑定后再使用。\r\n-\r\n示例：\r\n"
+                "绑定123456\r\n-\r\nTips：需要艾特我"});
   EXPECT_EQ(Ini("机器设置.ini", "总处理消息", "数量"), "1");
   EXPECT_EQ(Ini("当天数据删除.ini", "今日处理消息", "数量"), "1");
   EXPECT_EQ(Ini("当天数据删除.ini", "今日使用用户", "u9"), "真");

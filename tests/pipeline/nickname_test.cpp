@@ -20,8 +20,7 @@ class NicknameTest : public ::testing::Test {
     IniStore::ResetCache();
     SetDataDir(dir_.GbkPath());
     IniStore::WriteValue("机器设置.ini", "接口地址", "全部", web_.BaseUrl());
-    web_.Answer("/API/QQMemberInfo/",
-                {.body = platform::GbkToUtf8(R"({"data":{"name":"小明"}})")});
+    web_.Answer("/API/QQMemberInfo/", {.body = platform::GbkToUtf8(R"({"data":{"name":"小明"}})")});
     context_ = host_.NextContext();
     SetCurrentContext(context_);
   }
@@ -58,8 +57,8 @@ TEST_F(NicknameTest, ASecondCollisionPutsTheDigitsFirst) {
   ScriptRandomDraws({'a', 'b', 'c', 1, 1, 1, 1, 1, 5, 4, 3, 2, 1, 'x', 'y', 'z'});
   EXPECT_TRUE(IdentityGate(context_, "g1", "s1", "绑定123456"));
   EXPECT_EQ(GetNickname("123456"), "97531xyz");
-  EXPECT_EQ(Logs(), (std::vector<std::string>{"用户昵称重复重新生成1002",
-                                               "用户昵称重复2重新生成1003"}));
+  EXPECT_EQ(Logs(),
+            (std::vector<std::string>{"用户昵称重复重新生成1002", "用户昵称重复2重新生成1003"}));
 }
 
 TEST(IdentityLookupsTest, MissingEntriesReadAsNone) {
@@ -80,9 +79,9 @@ TEST(IdentityLookupsTest, MissingEntriesReadAsNone) {
 
 TEST(StorableNicknameTest, RemovesWhatStoreAndHostCannotCarry) {
   const std::pair<const char*, const char*> cases[] = {
-      {"小明", "小明"},          {"a?b", "ab"},         {"[x]y", "x]y"},
-      {";c", "c"},               {" a b ", "a b"},      {"k=v", "kv"},
-      {"a\r\nb", "ab"},          {"%@#bee#@%", ""},     {"%@#bee%@#bee#@%#@%x", "x"},
+      {"小明", "小明"}, {"a?b", "ab"},     {"[x]y", "x]y"},
+      {";c", "c"},      {" a b ", "a b"},  {"k=v", "kv"},
+      {"a\r\nb", "ab"}, {"%@#bee#@%", ""}, {"%@#bee%@#bee#@%#@%x", "x"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(StorableNickname(in), out) << in;
 }
