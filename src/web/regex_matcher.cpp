@@ -102,6 +102,32 @@ struct CharClass {
        not_space = false;
   bool negated = false;
 
+  // Adds the class of an escape letter (\d \D \w \W \s \S); false for any other letter.
+  bool AddEscape(char32_t letter) {
+    switch (letter) {
+      case 'd':
+        digit = true;
+        return true;
+      case 'D':
+        not_digit = true;
+        return true;
+      case 'w':
+        word = true;
+        return true;
+      case 'W':
+        not_word = true;
+        return true;
+      case 's':
+        space = true;
+        return true;
+      case 'S':
+        not_space = true;
+        return true;
+      default:
+        return false;
+    }
+  }
+
   bool ContainsExact(char32_t c) const {
     for (const auto& [lo, hi] : ranges)
       if (c >= lo && c <= hi) return true;
@@ -378,40 +404,19 @@ class Parser {
     if (AtEnd()) return std::nullopt;
     char32_t e = Peek();
     CharClass cls;
-    switch (e) {
-      case 'd':
-        cls.digit = true;
-        break;
-      case 'D':
-        cls.not_digit = true;
-        break;
-      case 'w':
-        cls.word = true;
-        break;
-      case 'W':
-        cls.not_word = true;
-        break;
-      case 's':
-        cls.space = true;
-        break;
-      case 'S':
-        cls.not_space = true;
-        break;
-      case 'b':
-      case 'B': {
-        ++pos_;
-        Node a{Node::kAssert};
-        a.assertion = e == 'b' ? Assertion::kWordBoundary : Assertion::kNotWordBoundary;
-        return Add(std::move(a));
-      }
-      default: {
-        auto c = CharacterEscape(false);
-        if (!c) return std::nullopt;
-        return Literal(*c);
-      }
+    if (cls.AddEscape(e)) {
+      ++pos_;
+      return ClassNode(std::move(cls));
     }
-    ++pos_;
-    return ClassNode(std::move(cls));
+    if (e == 'b' || e == 'B') {
+      ++pos_;
+      Node a{Node::kAssert};
+      a.assertion = e == 'b' ? Assertion::kWordBoundary : Assertion::kNotWordBoundary;
+      return Add(std::move(a));
+    }
+    auto c = CharacterEscape(false);
+    if (!c) return std::nullopt;
+    return Literal(*c);
   }
 
   std::optional<int> ParseClass() {
@@ -433,30 +438,10 @@ class Parser {
         ok = false;
         return std::nullopt;
       }
-      switch (Peek()) {
-        case 'd':
-          cls.digit = true;
-          break;
-        case 'D':
-          cls.not_digit = true;
-          break;
-        case 'w':
-          cls.word = true;
-          break;
-        case 'W':
-          cls.not_word = true;
-          break;
-        case 's':
-          cls.space = true;
-          break;
-        case 'S':
-          cls.not_space = true;
-          break;
-        default: {
-          auto v = CharacterEscape(true);
-          if (!v) ok = false;
-          return v;
-        }
+      if (!cls.AddEscape(Peek())) {
+        auto v = CharacterEscape(true);
+        if (!v) ok = false;
+        return v;
       }
       ++pos_;
       return std::nullopt;

@@ -17,14 +17,17 @@ class BindingTest : public PluginTest {
   void SetUp() override {
     PluginTest::SetUp();
     PointServicesAt(web_.BaseUrl());
-    web_.Answer("/", {.headers = {{"Date", "Tue, 21 Nov 2023 06:05:30 GMT"}}});
+    FakeResponse clock;
+    clock.headers = {{"Date", "Tue, 21 Nov 2023 06:05:30 GMT"}};
+    web_.Answer("/", clock);
     MemberName("小明");
   }
   // The member-information service answers with this name (a GBK text).
   void MemberName(const std::string& gbk_name) {
-    web_.Answer("/API/QQMemberInfo/", {.body = R"({"code":200,"data":{"name":")" +
-                                               platform::GbkToUtf8(gbk_name) + R"("}})",
-                                       .content_type = "application/json"});
+    FakeResponse info;
+    info.body = R"({"code":200,"data":{"name":")" + platform::GbkToUtf8(gbk_name) + R"("}})";
+    info.content_type = "application/json";
+    web_.Answer("/API/QQMemberInfo/", info);
   }
   // Sends a group message and returns the texts the bot replied.
   std::vector<std::string> Say(const std::string& sender, const std::string& text,
@@ -159,7 +162,9 @@ TEST_F(BindingTest, AHostileNameCannotCorruptRequestsOrFiles) {
   Host().SetAnswer(40, std::string("[小") + kSep + "红\r\n=");
   Host().GroupMessage("g1", "s2", "绑定234567");
   for (const auto& r : TakeRequests()) {
-    if (r.code == 34) EXPECT_EQ(r.fields.size(), 9u) << r.text;
+    if (r.code == 34) {
+      EXPECT_EQ(r.fields.size(), 9u) << r.text;
+    }
   }
   EXPECT_EQ(Ini("用户QQ取昵称.ini", "QQ取昵称", "234567"), "小红");
 }

@@ -20,7 +20,7 @@ class NicknameTest : public ::testing::Test {
     IniStore::ResetCache();
     SetDataDir(dir_.GbkPath());
     IniStore::WriteValue("机器设置.ini", "接口地址", "全部", web_.BaseUrl());
-    web_.Answer("/API/QQMemberInfo/", {.body = platform::GbkToUtf8(R"({"data":{"name":"小明"}})")});
+    web_.AnswerText("/API/QQMemberInfo/", platform::GbkToUtf8(R"({"data":{"name":"小明"}})"));
     context_ = host_.NextContext();
     SetCurrentContext(context_);
   }
