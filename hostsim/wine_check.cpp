@@ -253,6 +253,19 @@ void CheckTransport(const std::string& base) {
       all = all && fine;
     }
     Check(all, "transport: Basic server credentials answer the server's challenge");
+    // After a redirect the credentials answer only the server they were given for: "localhost"
+    // is another server name than "127.0.0.1".
+    const std::string port = base.substr(base.rfind(':') + 1);
+    HttpExchange same;
+    same.url = base + "/redirect?to=/auth";
+    same.server_user = "u";
+    same.server_password = "p";
+    HttpExchange other = same;
+    other.url = base + "/redirect?to=http://localhost:" + port + "/auth";
+    auto stayed = Perform(same);
+    auto left = Perform(other);
+    Check(stayed.ok() && stayed.status == 200 && left.ok() && left.status == 401,
+          "transport: server credentials never go to another server a redirect leads to");
   }
   {
     HttpExchange ex;

@@ -11,6 +11,8 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,8 +22,8 @@ namespace razi::web {
 namespace {
 
 constexpr DWORD kMaxRedirects = 10;
-constexpr DWORD kDefaultConnectMs = 60000;
-constexpr DWORD kDefaultReceiveMs = 30000;
+constexpr long kDefaultConnectMs = 60000;
+constexpr long kDefaultReceiveMs = 30000;
 
 struct HandleCloser {
   void operator()(void* handle) const { WinHttpCloseHandle(handle); }
@@ -218,11 +220,11 @@ class WinHttpTransport final : public HttpTransport {
         ex.proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return Fail(&result, HttpFailure::kSend);
 
-    const int connect_ms =
-        static_cast<int>(ex.timeout_ms > 0 ? static_cast<DWORD>(ex.timeout_ms) : kDefaultConnectMs);
-    const int receive_ms =
-        static_cast<int>(ex.timeout_ms > 0 ? static_cast<DWORD>(ex.timeout_ms) : kDefaultReceiveMs);
-    WinHttpSetTimeouts(session.get(), connect_ms, connect_ms, receive_ms, receive_ms);
+    const long connect_ms = ex.timeout_ms > 0 ? ex.timeout_ms : kDefaultConnectMs;
+    const long receive_ms = ex.timeout_ms > 0 ? ex.timeout_ms : kDefaultReceiveMs;
+    const int connect = static_cast<int>(std::min<long>(connect_ms, INT_MAX));
+    const int receive = static_cast<int>(std::min<long>(receive_ms, INT_MAX));
+    WinHttpSetTimeouts(session.get(), connect, connect, receive, receive);
 
     Handle connection(WinHttpConnect(session.get(), target.host.c_str(), target.port, 0));
     if (!connection) return Fail(&result, SendFailure(GetLastError()));
@@ -236,7 +238,7 @@ class WinHttpTransport final : public HttpTransport {
                                       WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
     if (!request) return Fail(&result, SendFailure(GetLastError()));
     HINTERNET h = request.get();
-    WinHttpSetTimeouts(h, connect_ms, connect_ms, receive_ms, receive_ms);
+    WinHttpSetTimeouts(h, connect, connect, receive, receive);
 
     // No cookie store between redirect steps; redirects as the facility asks, never from https
     // down to http, at most ten.
