@@ -27,5 +27,13 @@ for name in $imports; do
 done
 echo "ok: razi.dll needs no MinGW runtime DLLs ($(echo $imports | tr '\n' ' '))"
 
+# The local fake web service the web checks talk to: it prints its port and stops when its
+# standard input closes (at the latest after 900 s). No check leaves this machine.
+coproc FAKE { exec python3 "$(dirname "$0")/../tests/support/fake_service.py" 900; }
+stop_fake() { eval "exec ${FAKE[1]}>&-" 2>/dev/null || true; wait "$FAKE_PID" 2>/dev/null || true; }
+trap stop_fake EXIT
+read -r -t 30 port <&"${FAKE[0]}" || { echo "the fake web service did not start"; exit 1; }
+echo "fake web service on 127.0.0.1:$port"
+
 export WINEDEBUG=-all WINEPREFIX="${WINEPREFIX:-$PWD/$build/wineprefix}"
-(cd "$build" && timeout 600 wine razi-wine-check.exe razi.dll)
+(cd "$build" && timeout 600 wine razi-wine-check.exe razi.dll "http://127.0.0.1:$port")
