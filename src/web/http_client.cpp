@@ -1,6 +1,7 @@
 #include "web/http_client.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "common/text.h"
 #include "web/encoding.h"
@@ -11,6 +12,12 @@
 
 namespace razi::web {
 namespace {
+
+// Whole seconds as milliseconds, held within the range of a long (32 bits on Windows).
+long SecondsToMs(int seconds) {
+  return static_cast<long>(
+      std::min<std::int64_t>(std::int64_t{seconds} * 1000, std::numeric_limits<long>::max()));
+}
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -268,7 +275,7 @@ std::string WebRequest(WebOptions& options) {
   ex.method = MethodName(options.method, true);
   ex.url = WireUrl(options.url);
   ex.timeout_ms = options.timeout == -1  ? 0
-                  : options.timeout >= 1 ? static_cast<long>(options.timeout) * 1000
+                  : options.timeout >= 1 ? SecondsToMs(options.timeout)
                                          : 15000;
   ex.follow_redirects = !options.no_redirect;
   ex.proxy = options.proxy;
@@ -326,7 +333,7 @@ std::string InetRequest(WebOptions& options) {
   ex.method = MethodName(options.method, false);
   ex.url = WireUrl((parts->secure ? "https://" : "http://") + parts->host + ":" +
                    std::to_string(parts->port) + parts->object);
-  ex.timeout_ms = options.timeout >= 1 ? static_cast<long>(options.timeout) * 1000 : 0;
+  ex.timeout_ms = options.timeout >= 1 ? SecondsToMs(options.timeout) : 0;
   ex.follow_redirects = !options.no_redirect;
   ex.proxy = options.proxy;
   if (!options.proxy.empty() && !options.proxy_user.empty()) {
@@ -390,7 +397,7 @@ std::string WinHttpTextRequest(WebOptions& options) {
   HttpExchange ex;
   ex.method = MethodName(options.method, false);
   ex.url = WireUrl(options.url);
-  ex.timeout_ms = options.timeout < 1 ? 30000 : static_cast<long>(options.timeout) * 1000;
+  ex.timeout_ms = options.timeout < 1 ? 30000 : SecondsToMs(options.timeout);
   ex.follow_redirects = !options.no_redirect;
   ex.proxy = options.proxy;
   ex.max_body_bytes = BodyLimit(options);

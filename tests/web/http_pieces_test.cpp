@@ -2,6 +2,9 @@
 // facility hands to the transport (checked with a transport that only records).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "web/http_client.h"
 #include "web/http_transport.h"
 
@@ -143,7 +146,9 @@ TEST(WebRequestExchange, TimeoutsAndRedirects) {
   struct Case {
     int timeout;
     long expected_ms;
-  } cases[] = {{0, 15000}, {-5, 15000}, {-1, 0}, {1, 1000}, {6, 6000}};
+  } cases[] = {{0, 15000}, {-5, 15000}, {-1, 0}, {1, 1000}, {6, 6000},
+               // Held within a long, which is 32 bits on Windows.
+               {INT_MAX, static_cast<long>(std::min<long long>(INT_MAX * 1000LL, LONG_MAX))}};
   for (const auto& c : cases) {
     WebOptions o;
     o.url = "http://h/";
