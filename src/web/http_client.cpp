@@ -444,6 +444,18 @@ std::string WinHttpTextRequest(WebOptions& options) {
     case HttpFailure::kBadUrl:
       options.status_text = "701 解析URL地址失败!";
       return {};
+    case HttpFailure::kSession:
+      options.status_text = "702 创建WinHttp会话失败!";
+      return {};
+    case HttpFailure::kConnect:
+      options.status_text = "703 创建WinHttp连接失败!";
+      return {};
+    case HttpFailure::kOpenRequest:
+      options.status_text = "704 创建WinHttp请求失败!";
+      return {};
+    case HttpFailure::kTimeouts:
+      options.status_text = "705 设置超时时间失败!";
+      return {};
     case HttpFailure::kSend:
       options.status_text = "711 发送请求失败!";
       return {};

@@ -35,6 +35,10 @@ enum class HttpFailure {
   kNone,
   kUnsupported,  // no transport on this platform
   kBadUrl,       // not an http or https address, or not one the transport can parse
+  kSession,      // the transport's session could not be created
+  kTimeouts,     // the time-outs could not be set
+  kConnect,      // the connection object for host and port could not be created
+  kOpenRequest,  // the request object could not be created
   kSend,         // name resolution, connection, TLS or sending failed
   kReceive,      // no (complete) answer: time-out or connection lost before the headers
   kRead,         // the body could not be read whole

@@ -74,7 +74,7 @@ class CurlTransport final : public HttpTransport {
     HttpResult result;
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) {
-      result.failure = HttpFailure::kSend;
+      result.failure = HttpFailure::kSession;
       return result;
     }
     CURL* h = easy.get();

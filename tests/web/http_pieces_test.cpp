@@ -241,6 +241,10 @@ TEST(FacilityFailures, EmptyResultsAndNumberedTexts) {
     const char* text;
   } cases[] = {{HttpFailure::kUnsupported, "700 当前系统不支持WinHttp服务!"},
                {HttpFailure::kBadUrl, "701 解析URL地址失败!"},
+               {HttpFailure::kSession, "702 创建WinHttp会话失败!"},
+               {HttpFailure::kConnect, "703 创建WinHttp连接失败!"},
+               {HttpFailure::kOpenRequest, "704 创建WinHttp请求失败!"},
+               {HttpFailure::kTimeouts, "705 设置超时时间失败!"},
                {HttpFailure::kSend, "711 发送请求失败!"},
                {HttpFailure::kReceive, "712 服务器未响应!"},
                {HttpFailure::kRead, "713 读取数据失败!"},

@@ -218,16 +218,17 @@ class WinHttpTransport final : public HttpTransport {
         has_agent ? agent.c_str() : nullptr,
         ex.proxy.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
         ex.proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!session) return Fail(&result, HttpFailure::kSend);
+    if (!session) return Fail(&result, HttpFailure::kSession);
 
     const long connect_ms = ex.timeout_ms > 0 ? ex.timeout_ms : kDefaultConnectMs;
     const long receive_ms = ex.timeout_ms > 0 ? ex.timeout_ms : kDefaultReceiveMs;
     const int connect = static_cast<int>(std::min<long>(connect_ms, INT_MAX));
     const int receive = static_cast<int>(std::min<long>(receive_ms, INT_MAX));
-    WinHttpSetTimeouts(session.get(), connect, connect, receive, receive);
+    if (!WinHttpSetTimeouts(session.get(), connect, connect, receive, receive))
+      return Fail(&result, HttpFailure::kTimeouts);
 
     Handle connection(WinHttpConnect(session.get(), target.host.c_str(), target.port, 0));
-    if (!connection) return Fail(&result, SendFailure(GetLastError()));
+    if (!connection) return Fail(&result, HttpFailure::kConnect);
 
     std::wstring method = Widen(ex.method);
     // The address is already percent-encoded: sent exactly as given.
@@ -236,9 +237,10 @@ class WinHttpTransport final : public HttpTransport {
     Handle request(WinHttpOpenRequest(connection.get(), method.c_str(), target.object.c_str(),
                                       ex.http10 ? L"HTTP/1.0" : L"HTTP/1.1", WINHTTP_NO_REFERER,
                                       WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
-    if (!request) return Fail(&result, SendFailure(GetLastError()));
+    if (!request) return Fail(&result, HttpFailure::kOpenRequest);
     HINTERNET h = request.get();
-    WinHttpSetTimeouts(h, connect, connect, receive, receive);
+    if (!WinHttpSetTimeouts(h, connect, connect, receive, receive))
+      return Fail(&result, HttpFailure::kTimeouts);
 
     // No cookie store between redirect steps; redirects as the facility asks, never from https
     // down to http, at most ten.
