@@ -68,13 +68,18 @@ std::string StreamRecode(std::string_view bytes, std::string_view from_charset,
                          std::string_view to_charset, std::size_t start) {
   if (from_charset.empty()) from_charset = "UTF-8";
   if (to_charset.empty()) to_charset = "GBK";
+  auto is_utf8 = [](std::string_view name) {
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower == "utf-8" || lower == "utf8";
+  };
+  // Reading UTF-8 text, the stream object takes a leading byte-order mark as a mark, not text.
+  if (is_utf8(from_charset) && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   auto converted = platform::RecodeText(bytes, from_charset, to_charset);
   if (!converted) return {};
   // Like the platform's stream object, a UTF-8 text written out starts with a byte-order mark;
   // callers skip it with `start`.
-  std::string lower;
-  for (char c : to_charset) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (lower == "utf-8" || lower == "utf8") converted->insert(0, "\xEF\xBB\xBF");
+  if (is_utf8(to_charset)) converted->insert(0, "\xEF\xBB\xBF");
   if (start >= converted->size()) return {};
   return converted->substr(start);
 }

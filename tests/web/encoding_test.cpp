@@ -59,6 +59,9 @@ TEST(StreamRecode, ConvertsBetweenNamedCharsets) {
   EXPECT_EQ(StreamRecode("你", "gbk", "utf-8", 3), "\xE4\xBD\xA0");
   EXPECT_EQ(StreamRecode("\xA7\x41", "big5", "GBK"), "你");
   EXPECT_EQ(StreamRecode("abc", "no-such-charset", "GBK"), "");
+  // A byte-order mark opening UTF-8 input is not read as a character.
+  EXPECT_EQ(StreamRecode("\xEF\xBB\xBF\xE4\xBD\xA0"), "你");
+  EXPECT_EQ(StreamRecode("\xEF\xBB\xBF\xE4\xBD\xA0", "utf-8", "UTF-8", 3), "\xE4\xBD\xA0");
 }
 
 TEST(Base64Encode, PadsTheTail) {

@@ -287,6 +287,7 @@ TEST_F(HttpClientTest, WinHttpTextRequestDecodesByMetaCharset) {
   web_.AnswerText("/gbk", gbk_page);
   web_.AnswerText("/big5", big5_page);
   web_.AnswerText("/none", "\xE4\xBD\xA0");
+  web_.AnswerText("/bom", "\xEF\xBB\xBF" + utf8_page);
 
   WebOptions o;
   o.url = web_.Url("/utf8");
@@ -297,6 +298,9 @@ TEST_F(HttpClientTest, WinHttpTextRequestDecodesByMetaCharset) {
   EXPECT_EQ(WinHttpTextRequest(o), gbk_page);
   o.url = web_.Url("/big5");
   EXPECT_EQ(WinHttpTextRequest(o), "<meta charset='big5'>你");
+  o.url = web_.Url("/bom");  // the byte-order mark is no character of the page
+  EXPECT_EQ(WinHttpTextRequest(o),
+            "<html><head><meta charset=\"utf-8\"></head><body>你好</body></html>");
   o.url = web_.Url("/none");
   EXPECT_EQ(WinHttpTextRequest(o), "\xE4\xBD\xA0");  // no tag: the bytes as they came
 }
