@@ -234,6 +234,20 @@ TEST(WebRequestExchange, BodiesAndMethods) {
   EXPECT_EQ(t.exchanges.back().method, "GET");
 }
 
+TEST(InetRequestExchange, AddressBuiltFromTheUrlParts) {
+  RecordingTransport t;
+  WebOptions o;
+  o.url = "https://Example.COM:8443/a/B?x=1";
+  InetRequest(o);
+  ASSERT_EQ(t.exchanges.size(), 1u);
+  EXPECT_EQ(t.exchanges.back().url, "https://example.com:8443/a/B?x=1");
+  EXPECT_EQ(t.Header("Referer"), o.url);
+  EXPECT_EQ(t.Header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)");
+  o.url = "HTTP://Host.CN/Path";
+  InetRequest(o);
+  EXPECT_EQ(t.exchanges.back().url, "http://host.cn:80/Path");
+}
+
 TEST(FacilityFailures, EmptyResultsAndNumberedTexts) {
   RecordingTransport t;
   struct Case {
