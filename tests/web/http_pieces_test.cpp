@@ -146,7 +146,11 @@ TEST(WebRequestExchange, TimeoutsAndRedirects) {
   struct Case {
     int timeout;
     long expected_ms;
-  } cases[] = {{0, 15000}, {-5, 15000}, {-1, 0}, {1, 1000}, {6, 6000},
+  } cases[] = {{0, 15000},
+               {-5, 15000},
+               {-1, 0},
+               {1, 1000},
+               {6, 6000},
                // Held within a long, which is 32 bits on Windows.
                {INT_MAX, static_cast<long>(std::min<long long>(INT_MAX * 1000LL, LONG_MAX))}};
   for (const auto& c : cases) {
