@@ -479,6 +479,13 @@ std::optional<std::string> IniDocument::SectionNameForWrite(std::string_view sec
     if (IsBreak(c)) return std::nullopt;
   }
   if (FindClosingBracket(name, 0) != std::string_view::npos) return std::nullopt;
+  // A lone lead byte at the end would pair with the closing "]" and swallow it, leaving a
+  // header that never reads back under this name.
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < name.size(); i += gbk::CharLength(name, i)) last = i;
+  if (last + 1 == name.size() && gbk::IsLeadByte(static_cast<unsigned char>(name.back()))) {
+    return std::nullopt;
+  }
   return std::string(name);
 }
 

@@ -18,7 +18,7 @@
 // Names and values are sanitised before they reach a line, so no text can change the file's
 // structure: in keys and values every run of CR and LF becomes one space and anything from a NUL
 // byte on is dropped; a key that is empty or contains "=" or starts with "[" or ";" is refused, and
-// so is a section name that is empty or contains "]", CR or LF.
+// so is a section name that is empty, contains "]", CR or LF, or ends in a lone GBK lead byte.
 #pragma once
 
 #include <cstdint>

@@ -47,8 +47,8 @@ class IniStore {
   static std::string ReadWholeValue(std::string_view file, std::string_view section,
                                     std::string_view key, std::string_view default_value);
   // Creates file, section and key as needed. False when refused (a key that is empty, contains
-  // "=" or starts with "[" or ";"; a section name that is empty or contains "]", CR or LF; no
-  // data folder; a new file in a folder that does not exist).
+  // "=" or starts with "[" or ";"; a section name that is empty, contains "]", CR or LF or ends
+  // in a lone GBK lead byte; no data folder; a new file in a folder that does not exist).
   static bool WriteValue(std::string_view file, std::string_view section, std::string_view key,
                          std::string_view value);
   // Reads and replaces one value under the store's lock, so no other thread comes between.

@@ -105,6 +105,9 @@ TEST(IniDocumentTest, RefusesOrFlattensStructuralText) {
   EXPECT_EQ(doc.SetValue("a]b", "k", "1"), C::kRefused);
   EXPECT_EQ(doc.SetValue("a\r\nb", "k", "1"), C::kRefused);
   EXPECT_EQ(doc.SetValue("", "k", "1"), C::kRefused);
+  // A lone lead byte would pair with the closing "]": the header would never read back.
+  EXPECT_EQ(doc.SetValue("a\x81", "k", "1"), C::kRefused);
+  EXPECT_EQ(doc.SetValue("a\x81 ", "k", "1"), C::kRefused);
   EXPECT_EQ(doc.Serialize(), "");
 
   EXPECT_EQ(doc.SetValue("S", "a\r\n[T]\r\nb", "x\r\n[T]\r\ny=1\n\rz"), C::kChanged);
