@@ -382,6 +382,37 @@ std::string InetRequest(std::string_view url) {
   return InetRequest(options);
 }
 
+namespace {
+// The numbered text of a failed step.
+const char* FailureText(HttpFailure failure) {
+  switch (failure) {
+    case HttpFailure::kUnsupported:
+      return "700 当前系统不支持WinHttp服务!";
+    case HttpFailure::kBadUrl:
+      return "701 解析URL地址失败!";
+    case HttpFailure::kSession:
+      return "702 创建WinHttp会话失败!";
+    case HttpFailure::kConnect:
+      return "703 创建WinHttp连接失败!";
+    case HttpFailure::kOpenRequest:
+      return "704 创建WinHttp请求失败!";
+    case HttpFailure::kTimeouts:
+      return "705 设置超时时间失败!";
+    case HttpFailure::kSend:
+      return "711 发送请求失败!";
+    case HttpFailure::kReceive:
+      return "712 服务器未响应!";
+    case HttpFailure::kRead:
+    case HttpFailure::kTooLarge:
+      return "713 读取数据失败!";
+    case HttpFailure::kNone:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
 std::string WinHttpTextRequest(WebOptions& options) {
   options.response_cookies.clear();
   options.response_headers.clear();
@@ -435,37 +466,9 @@ std::string WinHttpTextRequest(WebOptions& options) {
   ex.send_body = !ex.body.empty();
 
   HttpResult result = CurrentTransport().Perform(ex);
-  switch (result.failure) {
-    case HttpFailure::kNone:
-      break;
-    case HttpFailure::kUnsupported:
-      options.status_text = "700 当前系统不支持WinHttp服务!";
-      return {};
-    case HttpFailure::kBadUrl:
-      options.status_text = "701 解析URL地址失败!";
-      return {};
-    case HttpFailure::kSession:
-      options.status_text = "702 创建WinHttp会话失败!";
-      return {};
-    case HttpFailure::kConnect:
-      options.status_text = "703 创建WinHttp连接失败!";
-      return {};
-    case HttpFailure::kOpenRequest:
-      options.status_text = "704 创建WinHttp请求失败!";
-      return {};
-    case HttpFailure::kTimeouts:
-      options.status_text = "705 设置超时时间失败!";
-      return {};
-    case HttpFailure::kSend:
-      options.status_text = "711 发送请求失败!";
-      return {};
-    case HttpFailure::kReceive:
-      options.status_text = "712 服务器未响应!";
-      return {};
-    case HttpFailure::kRead:
-    case HttpFailure::kTooLarge:
-      options.status_text = "713 读取数据失败!";
-      return {};
+  if (!result.ok()) {
+    options.status_text = FailureText(result.failure);
+    return {};
   }
 
   options.status = result.status;
