@@ -13,7 +13,7 @@ std::string ExpandLineBreaks(std::string_view text) {
 
 bool SendReply(const std::string& context, std::string_view target, std::string& text,
                std::string_view picture, std::string_view failure_text) {
-  std::string tail = ExpandLineBreaks(IniStore::ReadValue("机器设置.ini", "消息小尾巴", "内容", ""));
+  std::string tail = ExpandLineBreaks(IniStore::ReadValue(kSettingsFile, "消息小尾巴", "内容", ""));
   if (!tail.empty()) {
     text += "\r\n";
     text += tail;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "store/date_time_text.h"
+
 namespace razi {
 namespace {
 
@@ -19,12 +21,6 @@ std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
   const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468;
-}
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
 std::optional<int> Number(std::string_view text, std::size_t min_digits, std::size_t max_digits) {

@@ -30,6 +30,9 @@
 
 namespace razi {
 
+// The operator's settings file.
+inline constexpr std::string_view kSettingsFile = "机器设置.ini";
+
 class IniStore {
  public:
   // The longest value ReadValue returns, in bytes (the Windows reader's 10240-byte buffer).

@@ -54,7 +54,7 @@ std::optional<std::int64_t> AskTimeService(const std::string& url) {
 
 std::optional<DateTime> NetworkNow() {
   const std::int64_t max_age =
-      ParseLeadingInteger(IniStore::ReadValue("机器设置.ini", "网络时间", "缓存秒数", "60"))
+      ParseLeadingInteger(IniStore::ReadValue(kSettingsFile, "网络时间", "缓存秒数", "60"))
           .value_or(60);
   const std::string url = web::ServiceUrl(web::service::kNetworkTime, "/");
   Reading& kept = Kept();

@@ -8,7 +8,6 @@
 
 namespace razi {
 
-
 std::int64_t ReadCounter(std::string_view file, std::string_view section, std::string_view key) {
   return ParseLeadingInteger(IniStore::ReadValue(file, section, key, "0")).value_or(0);
 }

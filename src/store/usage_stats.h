@@ -11,9 +11,10 @@
 #include <optional>
 #include <string_view>
 
+#include "store/ini_store.h"
+
 namespace razi {
 
-inline constexpr std::string_view kSettingsFile = "机器设置.ini";
 inline constexpr std::string_view kDailyFile = "当天数据删除.ini";
 
 // Keys of the host-event counters, section "数据统计" in both files.
@@ -26,7 +27,6 @@ inline constexpr std::string_view kFriendRemovedKey = "移除好友";
 // Daily sets in the day file.
 inline constexpr std::string_view kTodayUsersSection = "今日使用用户";
 inline constexpr std::string_view kTodayGroupsSection = "今日使用群聊";
-
 
 // The counter's value (0 when missing, not a number or too large).
 std::int64_t ReadCounter(std::string_view file, std::string_view section, std::string_view key);

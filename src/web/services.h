@@ -12,7 +12,6 @@
 
 namespace razi::web {
 
-inline constexpr std::string_view kSettingsFile = "机器设置.ini";
 inline constexpr std::string_view kServiceSection = "接口地址";
 inline constexpr std::string_view kAllServicesKey = "全部";
 

@@ -9,8 +9,8 @@
 #include "pipeline/current_context.h"
 #include "pipeline/group_pipeline.h"
 #include "pipeline/stopwatch.h"
-#include "sim_host.h"
 #include "store/ini_store.h"
+#include "support/core_fixture.h"
 #include "support/temp_dir.h"
 
 namespace razi {
@@ -24,27 +24,13 @@ void RecordUser(const GroupMessage& m) { g_calls.push_back("user:" + m.user + "@
 void Throws(const GroupMessage&) { throw std::runtime_error("boom"); }
 void ThrowsAnything(const GroupMessage&) { throw 42; }
 
-class GroupPipelineTest : public ::testing::Test {
+class GroupPipelineTest : public test::CoreTest {
  protected:
   void SetUp() override {
+    CoreTest::SetUp();
     g_calls.clear();
-    IniStore::ResetCache();
-    SetDataDir(dir_.GbkPath());
     IniStore::WriteValue("用户绑定QQ.ini", "绑定的QQ", "u1", "10001");
   }
-  void TearDown() override {
-    SetCurrentContext("");
-    IniStore::ResetCache();
-    SetDataDir("");
-  }
-  std::vector<std::string> LogLines() const {
-    std::vector<std::string> lines;
-    for (const auto& r : host_.Requests())
-      if (r.code == 1) lines.push_back(r.fields.at(2));
-    return lines;
-  }
-  test::TempDir dir_;
-  sim::SimHost host_;
 };
 
 TEST_F(GroupPipelineTest, HandlersSeeTheCleanedAndTheRawText) {

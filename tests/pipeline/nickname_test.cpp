@@ -6,39 +6,25 @@
 #include "pipeline/current_context.h"
 #include "pipeline/identity.h"
 #include "platform/platform.h"
-#include "sim_host.h"
 #include "store/ini_store.h"
+#include "support/core_fixture.h"
 #include "support/fake_web_service.h"
 #include "support/temp_dir.h"
 
 namespace razi {
 namespace {
 
-class NicknameTest : public ::testing::Test {
+class NicknameTest : public test::CoreTest {
  protected:
   void SetUp() override {
-    IniStore::ResetCache();
-    SetDataDir(dir_.GbkPath());
+    CoreTest::SetUp();
     IniStore::WriteValue("机器设置.ini", "接口地址", "全部", web_.BaseUrl());
     web_.AnswerText("/API/QQMemberInfo/", platform::GbkToUtf8(R"({"data":{"name":"小明"}})"));
     context_ = host_.NextContext();
     SetCurrentContext(context_);
   }
-  void TearDown() override {
-    SetCurrentContext("");
-    IniStore::ResetCache();
-    SetDataDir("");
-  }
-  std::vector<std::string> Logs() const {
-    std::vector<std::string> lines;
-    for (const auto& r : host_.Requests())
-      if (r.code == 1) lines.push_back(r.fields[2]);
-    return lines;
-  }
 
-  test::TempDir dir_;
   test::FakeWebService web_;
-  sim::SimHost host_;
   std::string context_;
 };
 
@@ -48,7 +34,7 @@ TEST_F(NicknameTest, ATakenNameIsReplacedByLettersAndOddDigits) {
   EXPECT_TRUE(IdentityGate(context_, "g1", "s1", "绑定123456"));
   EXPECT_EQ(GetNickname("123456"), "key13579");
   EXPECT_EQ(GetQQByNickname("key13579"), "123456");
-  EXPECT_EQ(Logs(), std::vector<std::string>{"用户昵称重复重新生成1002"});
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"用户昵称重复重新生成1002"});
 }
 
 TEST_F(NicknameTest, ASecondCollisionPutsTheDigitsFirst) {
@@ -57,14 +43,13 @@ TEST_F(NicknameTest, ASecondCollisionPutsTheDigitsFirst) {
   ScriptRandomDraws({'a', 'b', 'c', 1, 1, 1, 1, 1, 5, 4, 3, 2, 1, 'x', 'y', 'z'});
   EXPECT_TRUE(IdentityGate(context_, "g1", "s1", "绑定123456"));
   EXPECT_EQ(GetNickname("123456"), "97531xyz");
-  EXPECT_EQ(Logs(),
+  EXPECT_EQ(LogLines(),
             (std::vector<std::string>{"用户昵称重复重新生成1002", "用户昵称重复2重新生成1003"}));
 }
 
-TEST(IdentityLookupsTest, MissingEntriesReadAsNone) {
-  test::TempDir dir;
-  IniStore::ResetCache();
-  SetDataDir(dir.GbkPath());
+using IdentityLookupsTest = test::StoreTest;
+
+TEST_F(IdentityLookupsTest, MissingEntriesReadAsNone) {
   EXPECT_EQ(GetBoundQQ("s"), "无");
   EXPECT_EQ(GetBindingMark("1"), "无");
   EXPECT_EQ(GetNickname("1"), "无");
@@ -73,8 +58,6 @@ TEST(IdentityLookupsTest, MissingEntriesReadAsNone) {
   IniStore::WriteValue("机器设置.ini", "主人QQ", "QQ", "10001");
   EXPECT_EQ(GetMasterQQ(), "10001");
   EXPECT_EQ(AvatarUrl("10001"), "http://q1.qlogo.cn/g?b=qq&nk=10001&s=140");
-  IniStore::ResetCache();
-  SetDataDir("");
 }
 
 TEST(StorableNicknameTest, RemovesWhatStoreAndHostCannotCarry) {

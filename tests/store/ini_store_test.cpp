@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "store/usage_stats.h"
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
 namespace razi::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/notices.h"
-#include "store_fixture.h"
+#include "support/store_fixture.h"
 
 namespace razi::test {
 namespace {
