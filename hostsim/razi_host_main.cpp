@@ -61,6 +61,20 @@ std::string Dump(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+// The commands both modes share: the host's answers and the settings. False for any other verb.
+bool HostCommand(SimHost& host, const std::string& verb, const std::string& rest) {
+  if (verb == "answer") {
+    host.SetSendAnswer(Utf8ToGbk(Unescape(rest)));
+  } else if (verb == "nickname") {
+    host.SetAnswer(40, Utf8ToGbk(Unescape(rest)));
+  } else if (verb == "settings") {
+    host.OpenSettings();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // ---- Scripted mode ------------------------------------------------------------------------
 
 void PrintJsonRequest(const Request& request, void*) {
@@ -92,12 +106,7 @@ int RunScript(SimHost& host, std::istream& script) {
     } else if (verb == "event") {
       std::string type = TakeWord(rest);
       host.NormalEvent(Utf8ToGbk(type), Utf8ToGbk(rest));
-    } else if (verb == "answer") {
-      host.SetSendAnswer(Utf8ToGbk(Unescape(rest)));
-    } else if (verb == "nickname") {
-      host.SetAnswer(40, Utf8ToGbk(Unescape(rest)));
-    } else if (verb == "settings") {
-      host.OpenSettings();
+    } else if (HostCommand(host, verb, rest)) {
     } else if (verb == "disable") {
       host.Disable();
     } else if (verb == "enable") {
@@ -197,14 +206,9 @@ int RunInteractive(SimHost& host) {
                        : type.rfind("GROUP", 0) == 0 ? console.group
                                                      : console.member;
       host.NormalEvent(Utf8ToGbk(type), Utf8ToGbk(id));
-    } else if (verb == "answer") {
-      host.SetSendAnswer(Utf8ToGbk(Unescape(rest)));
-    } else if (verb == "nickname") {
-      host.SetAnswer(40, Utf8ToGbk(Unescape(rest)));
+    } else if (HostCommand(host, verb, rest)) {
     } else if (verb == "log") {
       console.show_log = rest != "off";
-    } else if (verb == "settings") {
-      host.OpenSettings();
     } else {
       std::cout << "unknown command; :help lists them\n";
     }
