@@ -1,0 +1,7 @@
+#include "menus/menus.h"
+
+namespace razi {
+
+void WriteDefaultMenus() {}
+
+}  // namespace razi
