@@ -1,0 +1,43 @@
+// The drift-bottle stores and the keys of a bottle record.
+//
+// A bottle is an INI section named after its bottle number in one of three files: the review
+// queue (thrown, waiting for the owner), the published store (the sea; its first section is the
+// throw counter) and the recommended store (copies of recommended bottles). A published bottle
+// has a picture exactly when its picture file exists.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace razi {
+
+inline constexpr std::string_view kReviewQueueFile = "漂流瓶审核数据.ini";
+inline constexpr std::string_view kPublishedFile = "漂流瓶数据.ini";
+inline constexpr std::string_view kRecommendedFile = "推荐漂流瓶数据.ini";
+
+// The first section of the published store: every throw that passed its checks.
+inline constexpr std::string_view kBottleCountSection = "漂流瓶数量";
+inline constexpr std::string_view kBottleCountKey = "数量";
+
+// Keys of a record.
+inline constexpr std::string_view kBottleAuthorKey = "用户QQ";
+inline constexpr std::string_view kBottleContentKey = "瓶子内容";
+inline constexpr std::string_view kBottleThrownAtKey = "扔出时间";
+inline constexpr std::string_view kBottlePictureUrlKey = "图片地址";  // review queue only
+
+// Line breaks inside a stored bottle text.
+inline constexpr std::string_view kBottleLineBreak = "【换行】";
+
+// Folder of published bottles' pictures, relative to the data folder.
+inline constexpr std::string_view kBottlePictureFolder = "漂流瓶内容图片";
+
+// "漂流瓶内容图片\编号<number>.jpg", relative to the data folder.
+inline std::string BottlePictureFile(std::string_view number) {
+  std::string path(kBottlePictureFolder);
+  path += "\\编号";
+  path += number;
+  path += ".jpg";
+  return path;
+}
+
+}  // namespace razi
