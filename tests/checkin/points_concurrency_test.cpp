@@ -67,7 +67,7 @@ TEST_F(PointsConcurrencyTest, CheckInsAndGrantsAtOnceLoseNoPoints) {
 }
 
 TEST_F(PointsConcurrencyTest, TwoCheckInsAtOnceCountOnce) {
-  constexpr int kRounds = 40;
+  constexpr int kRounds = 100;
   for (int round = 0; round < kRounds; ++round) {
     IniStore::DeleteKey(kDailyFile, kCheckInMarkSection, "123456");
     std::latch start(2);
