@@ -63,8 +63,8 @@ std::pair<std::int64_t, std::string> RecordStreak(const std::string& user) {
     auto streaks = IniStore::Document(kStreakFile);
     if (auto found = streaks->Find(kStreakTimeSection, user)) last = std::string(*found);
   }
-  const std::int64_t streak = NextStreak(
-      last, StoredNumber(kStreakFile, kStreakCountSection, user), now);
+  const std::int64_t streak =
+      NextStreak(last, StoredNumber(kStreakFile, kStreakCountSection, user), now);
   IniStore::WriteValue(kStreakFile, kStreakCountSection, user, DecimalText(streak));
   IniStore::WriteValue(kStreakFile, kStreakTimeSection, user, DateTimeText(now));
   const std::string stamp = DateTimeText(StampNow());

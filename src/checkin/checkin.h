@@ -12,7 +12,7 @@ namespace razi {
 // Files and sections of the check-in records.
 inline constexpr std::string_view kCheckInMarkSection = "签到情况";  // in the day file
 inline constexpr std::string_view kCheckInSignedMark = "已签";
-inline constexpr std::string_view kTodayCheckInsSection = "签到总人数";      // key of the same name
+inline constexpr std::string_view kTodayCheckInsSection = "签到总人数";  // key of the same name
 inline constexpr std::string_view kTodayGroupCheckInsSection = "群签到总人数";  // key: GroupId
 inline constexpr std::string_view kCheckInDaysFile = "签到总天数.ini";
 inline constexpr std::string_view kCheckInDaysSection = "签到总天数";

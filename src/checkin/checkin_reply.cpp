@@ -42,7 +42,7 @@ std::string DownloadAvatar(const std::string& user) {
 
 // The reply of the "代码" mode: the built-in lines with emoji.
 std::string BuiltInText(const CheckInResult& r, const std::string& greeting) {
-  return EmojiText("\\uD83C\\uDF89") + "恭喜你签到成功！\r\n" +                            //
+  return EmojiText("\\uD83C\\uDF89") + "恭喜你签到成功！\r\n" +                                  //
          EmojiText("\\uD83E\\uDD73") + "全服第" + DecimalText(r.today_count) + "个签到的\r\n" +  //
          EmojiText("\\uD83C\\uDF88") + "本群第" + DecimalText(r.group_count) + "个签到的\r\n" +  //
          EmojiText("\\uD83D\\uDD36") + "连续签到：" + DecimalText(r.streak) + "天\r\n" +         //
@@ -56,8 +56,7 @@ std::string BuiltInText(const CheckInResult& r, const std::string& greeting) {
 }  // namespace
 
 std::string FillCheckInTemplate(const GroupMessage& message, const CheckInResult& r) {
-  std::string text =
-      IniStore::ReadValue(kSettingsFile, "签到回复", "内容", "未设置签到回复语句！");
+  std::string text = IniStore::ReadValue(kSettingsFile, "签到回复", "内容", "未设置签到回复语句！");
   text = ReplaceAll(text, "[奖励积分]", DecimalText(r.reward));
   text = ReplaceAll(text, "[积分]", DecimalText(r.balance));
   text = ReplaceAll(text, kLineBreakPlaceholder, "\r\n");

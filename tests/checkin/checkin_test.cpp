@@ -97,7 +97,7 @@ TEST_F(CheckInTest, TheCheckInWordsAnywhereCheckIn) {
     const char* text;
     bool checks_in;
   };
-  const Case cases[] = {{"你好", false}, {"签到排行", false}, {"我要打卡啦", true},
+  const Case cases[] = {{"你好", false},    {"签到排行", false}, {"我要打卡啦", true},
                         {"打卡签到", true}, {"每日签到!", true}, {"签 到", true}};
   int n = 0;
   for (const Case& c : cases) {
@@ -131,8 +131,8 @@ TEST_F(CheckInTest, TheRewardLiesBetweenTheBoundsInEitherOrder) {
     const char* high;  // "积分1"
     int min, max;
   };
-  const Case cases[] = {{"20", "100", 20, 100}, {"100", "20", 20, 100}, {"50", "50", 50, 50},
-                        {nullptr, nullptr, 0, 0}, {"-30", "-5", 0, 0},  {"-30", "3", 0, 3}};
+  const Case cases[] = {{"20", "100", 20, 100},   {"100", "20", 20, 100}, {"50", "50", 50, 50},
+                        {nullptr, nullptr, 0, 0}, {"-30", "-5", 0, 0},    {"-30", "3", 0, 3}};
   int n = 0;
   for (const Case& c : cases) {
     for (const char* key : {"积分", "积分1"}) {
@@ -224,7 +224,8 @@ TEST_F(CheckInTest, CardModeSendsATextCardWithoutTheTail) {
 
 TEST_F(CheckInTest, CodeModeSendsTheBuiltInTextWithTheDownloadedAvatar) {
   SetIni("机器设置.ini", "签到发送模式", "模式", "代码");
-  web_.Answer("/g", {.status = 200, .body = "JPEG-BYTES", .content_type = "image/jpeg", .headers = {}});
+  web_.Answer("/g",
+              {.status = 200, .body = "JPEG-BYTES", .content_type = "image/jpeg", .headers = {}});
   web_.AnswerText("/api/za/time.php", platform::GbkToUtf8(R"({"nxyj":"早上好，打工人"})"));
   Host().GroupMessage("g1", "s1", "打卡");
   std::vector<sim::Request> sends;

@@ -21,10 +21,12 @@ const struct {
      "[扔瓶子]\r\n222222=5\r\n[通过审核]\r\n222222=4\r\n[捡瓶子]\r\n222222=9\r\n333333=1\r\n"
      "[瓶子被捡]\r\n222222=7\r\n[推荐次数]\r\n222222=1\r\n"},
     {"积分数据.ini", "[积分数量]\r\n222222=350\r\n333333=100\r\n"},
-    {"用户注册时间.ini", "[注册时间]\r\n222222=2024年9月21日14时5分30秒\r\n333333=2023年1月2日\r\n"},
+    {"用户注册时间.ini",
+     "[注册时间]\r\n222222=2024年9月21日14时5分30秒\r\n333333=2023年1月2日\r\n"},
     {"最新发布.ini", "[最新发布编号]\r\n222222=1007\r\n333333=2001\r\n"},
     {"漂流瓶数据.ini",
-     "[漂流瓶数量]\r\n数量=1007\r\n[1007]\r\n用户QQ=222222\r\n瓶子内容=今天天气真好【换行】出来玩\r\n"
+     "[漂流瓶数量]\r\n数量=1007\r\n[1007]\r\n用户QQ=222222\r\n瓶子内容="
+     "今天天气真好【换行】出来玩\r\n"
      "扔出时间=2024年9月22日9时\r\n"},
     {"许愿瓶数据.ini", "[2001]\r\n用户QQ=333333\r\n瓶子内容=希望考试顺利【换行】加油\r\n"},
 };
@@ -38,7 +40,8 @@ constexpr const char* kXiaohongProfile =
 constexpr const char* kXiaohongLookup =
     ">>>查询用户信息<<<\r\n\r\n用户昵称：小红\r\n绑定QQ：222222\r\n签到天数：12\r\n扔出瓶子：5\r\n"
     "通过审核：4\r\n已捡瓶子：9\r\n瓶子被捡：7\r\n热门推荐：1\r\n积分余额：350\r\n"
-    "最新发布编号：1007\r\n最新发布内容：今天天气真好\r\n出来玩\r\n注册时间：2024年9月21日14时5分30秒";
+    "最新发布编号：1007\r\n最新发布内容：今天天气真好\r\n出来玩\r\n注册时间：2024年9月21日14时5分30"
+    "秒";
 constexpr const char* kLaowangLookup =
     ">>>查询用户信息<<<\r\n\r\n用户昵称：老王\r\n绑定QQ：333333\r\n签到天数：3\r\n扔出瓶子：0\r\n"
     "通过审核：0\r\n已捡瓶子：1\r\n瓶子被捡：0\r\n热门推荐：0\r\n积分余额：100\r\n"
@@ -79,11 +82,9 @@ TEST_F(ProfileTest, LookUpByNumberOrNickname) {
     const char* reply;
   };
   const Case cases[] = {
-      {"查询小红", kXiaohongLookup},
-      {"查询 222222", kXiaohongLookup},
+      {"查询小红", kXiaohongLookup},    {"查询 222222", kXiaohongLookup},
       {"查询老王", kLaowangLookup},  // the latest bottle is a wish bottle
-      {"查询小明", kXiaomingLookup},
-      {"查询无名氏", "该用户不存在！"},
+      {"查询小明", kXiaomingLookup},    {"查询无名氏", "该用户不存在！"},
       {"查询999999", "该用户不存在！"},  // a number without a nickname is taken as a name
       {"查询", "该用户不存在！"},
   };
@@ -124,11 +125,12 @@ TEST_F(ProfileTest, SetIntroduction) {
     const char* stored;  // "介绍" afterwards
   };
   const Case cases[] = {
-      {"设置介绍我爱大海", kShort, "<none>"},        // 4 characters
-      {"设置介绍我爱看大海", kDone, "我爱看大海"},    // 5 characters, 10 bytes
+      {"设置介绍我爱大海", kShort, "<none>"},       // 4 characters
+      {"设置介绍我爱看大海", kDone, "我爱看大海"},  // 5 characters, 10 bytes
       {"设置介绍" + chars25, kDone, "一二三四五六七八九十一二三四五六七八九十一二三四五"},
       {"设置介绍" + chars25 + "六", kLong, "一二三四五六七八九十一二三四五六七八九十一二三四五"},
-      {"设置介绍第一行的内容\r\n第二行的内容", kLineBreak, "一二三四五六七八九十一二三四五六七八九十一二三四五"},
+      {"设置介绍第一行的内容\r\n第二行的内容", kLineBreak,
+       "一二三四五六七八九十一二三四五六七八九十一二三四五"},
       {"设置介绍只有一个换行\n", kLineBreak, "一二三四五六七八九十一二三四五六七八九十一二三四五"},
       {"设置介绍\"我是快乐的人\"", kAltered, "一二三四五六七八九十一二三四五六七八九十一二三四五"},
       {"设置介绍\t我是快乐的人", kAltered, "一二三四五六七八九十一二三四五六七八九十一二三四五"},
@@ -153,11 +155,22 @@ TEST_F(ProfileTest, MyNotices) {
   SetIni("用户通知.ini", "通知内容", "123456", stored);
   EXPECT_EQ(Say("s1", "我的通知"), One(shown));
 
+  // A list longer than the store's read limit still shows its newest 14 entries.
+  std::string long_list;
+  for (int i = 0; i < 400; ++i) long_list += "#2024/9/20 10:00->你的漂流瓶被点赞了！";
+  ASSERT_GT(long_list.size(), 10239u);
+  SetIni("用户通知.ini", "通知内容", "333333", "#2024/9/21 08:00->最新的通知" + long_list);
+  std::string long_shown = ">>>我的通知<<<\r\n\r\n2024/9/21 08:00\r\n最新的通知\r\n";
+  for (int i = 0; i < 13; ++i) long_shown += "2024/9/20 10:00\r\n你的漂流瓶被点赞了！\r\n";
+  EXPECT_EQ(Say("s3", "我的通知"), One(long_shown));
+
   SetIni("用户通知.ini", "通知内容", "222222",
-         "#2024/9/21 14:05->你注册绑定了QQ账号！#2024/9/21 14:05->你可以通过（设置昵称/设置性别/设置介绍）来完善自己的用户信息！");
-  EXPECT_EQ(Say("s2", "我的通知"),
-            One(">>>我的通知<<<\r\n\r\n2024/9/21 14:05\r\n你注册绑定了QQ账号！\r\n"
-                "2024/9/21 14:05\r\n你可以通过（设置昵称/设置性别/设置介绍）来完善自己的用户信息！\r\n"));
+         "#2024/9/21 14:05->你注册绑定了QQ账号！#2024/9/21 "
+         "14:05->你可以通过（设置昵称/设置性别/设置介绍）来完善自己的用户信息！");
+  EXPECT_EQ(
+      Say("s2", "我的通知"),
+      One(">>>我的通知<<<\r\n\r\n2024/9/21 14:05\r\n你注册绑定了QQ账号！\r\n"
+          "2024/9/21 14:05\r\n你可以通过（设置昵称/设置性别/设置介绍）来完善自己的用户信息！\r\n"));
 }
 
 TEST_F(ProfileTest, SetNicknameRules) {
@@ -178,10 +191,10 @@ TEST_F(ProfileTest, SetNicknameRules) {
     const char* nickname;  // 123456's nickname afterwards
   };
   const Case cases[] = {
-      {"设置昵称大", kShort, "小明"},                        // 1 character
-      {"设置昵称一二三四五六七", kLong, "小明"},             // 7 characters
-      {"设置昵称小红", kTaken, "小明"},                      // held by another user
-      {"设置昵称小明", kTaken, "小明"},                      // the sender's own
+      {"设置昵称大", kShort, "小明"},             // 1 character
+      {"设置昵称一二三四五六七", kLong, "小明"},  // 7 characters
+      {"设置昵称小红", kTaken, "小明"},           // held by another user
+      {"设置昵称小明", kTaken, "小明"},           // the sender's own
       {"设置昵称a=bc", kUnstorable, "小明"},
       {"设置昵称小明?", kUnstorable, "小明"},
       {"设置昵称[abcd", kUnstorable, "小明"},
@@ -189,9 +202,9 @@ TEST_F(ProfileTest, SetNicknameRules) {
       {"设置昵称一行\r\n二行", kUnstorable, "小明"},
       {"设置昵称'阿明'", kUnstorable, "小明"},
       {"设置昵称\t阿明", kUnstorable, "小明"},
-      {"设置昵称abcd", done("900"), "abcd"},                 // 4 ASCII letters
-      {"设置昵称ABCD", kTaken, "abcd"},                      // names compare without case
-      {"设置昵称阿明", done("800"), "阿明"},                 // 2 characters
+      {"设置昵称abcd", done("900"), "abcd"},                  // 4 ASCII letters
+      {"设置昵称ABCD", kTaken, "abcd"},                       // names compare without case
+      {"设置昵称阿明", done("800"), "阿明"},                  // 2 characters
       {"设置昵称一二三四五六", done("700"), "一二三四五六"},  // 6 characters
   };
   for (const Case& c : cases) {
@@ -223,11 +236,13 @@ TEST_F(ProfileTest, ARenamedUsersOldNicknameIsFreeForOthers) {
   EXPECT_EQ(Say("s1", "查询老王"), One("该用户不存在！"));
   auto replies = Say("s1", "查询王先生");
   ASSERT_EQ(replies.size(), 1u);
-  EXPECT_TRUE(replies[0].starts_with(">>>查询用户信息<<<\r\n\r\n用户昵称：王先生\r\n绑定QQ：333333"));
+  EXPECT_TRUE(
+      replies[0].starts_with(">>>查询用户信息<<<\r\n\r\n用户昵称：王先生\r\n绑定QQ：333333"));
 
   SetIni("积分数据.ini", "积分数量", "222222", "350");
-  EXPECT_EQ(Say("s2", "设置昵称老王"),
-            One("昵称设置成功！\r\n消耗积分：100\r\n剩余积分：250\r\n发送：（我的信息） 即可查看！"));
+  EXPECT_EQ(
+      Say("s2", "设置昵称老王"),
+      One("昵称设置成功！\r\n消耗积分：100\r\n剩余积分：250\r\n发送：（我的信息） 即可查看！"));
   EXPECT_EQ(Ini("用户昵称取QQ.ini", "昵称取QQ", "老王"), "222222");
   EXPECT_EQ(Ini("用户昵称取QQ.ini", "昵称取QQ", "小红"), "<none>");
 }
