@@ -64,6 +64,14 @@ class Sea {
           PerUser({"通知内容"},
                   "#2024/9/21 14:05->漂流瓶ID：1007审核已通过！#2024/9/20 09:12->漂流瓶ID：1007正在审核中..."));
     razi::StampNow();  // the first clock reading
+    // The store parses each file once, at its first use after the start; the timings are those
+    // of the running bot.
+    for (std::string_view file : {razi::kSettingsFile, razi::kPublishedFile, razi::kReviewQueueFile,
+                                  std::string_view("积分数据.ini"), razi::kUserBottleCountsFile,
+                                  razi::kDailyGameLimitFile, razi::kLatestPublishedFile,
+                                  std::string_view("用户通知.ini")}) {
+      razi::IniStore::Document(file);
+    }
   }
   ~Sea() {
     razi::IniStore::ResetCache();
@@ -111,9 +119,7 @@ void BM_ThrowStoreInMemory(benchmark::State& state) {
   Sea sea(static_cast<int>(state.range(0)));
   int i = 0;
   for (auto _ : state) Throw(i++);
-  state.PauseTiming();
   razi::IniStore::FlushPendingWrites();
-  state.ResumeTiming();
 }
 
 // The throw's profile calls, in the throw's order.
