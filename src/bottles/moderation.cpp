@@ -3,7 +3,6 @@
 #include "bottles/bottle_store.h"
 #include "common/text.h"
 #include "host/plugin.h"
-#include "pipeline/identity.h"
 #include "pipeline/reply.h"
 #include "platform/platform.h"
 #include "store/ini_document.h"
@@ -30,6 +29,13 @@ constexpr std::size_t kShortestPictureUrl = 20;
 constexpr const char* kNoPermissionReply = "你无权限操作！";
 constexpr const char* kNotQueuedReply = "该漂流瓶编号不存在！";
 constexpr const char* kDuplicateReply = "该漂流瓶已经存在，编号重复！";
+
+// Only the configured owner decides. Without an owner in the settings nobody does: the fallback
+// owner number of other commands is a QQ number anyone could bind.
+bool IsOwner(const std::string& user) {
+  const std::string owner = IniStore::ReadValue(kSettingsFile, "主人QQ", "QQ", "");
+  return !owner.empty() && user == owner;
+}
 
 bool DecisionSetting(std::string_view key) {
   return IniStore::ReadValue(kSettingsFile, kDecisionNoticeSection, key, "假") == "真";
@@ -225,7 +231,7 @@ void ModerationCommands(const GroupMessage& message) {
     command = RecommendCommand;
   }
   if (command == nullptr) return;
-  if (message.user != GetMasterQQ()) return Reply(message, kNoPermissionReply);
+  if (!IsOwner(message.user)) return Reply(message, kNoPermissionReply);
   command(message);
 }
 

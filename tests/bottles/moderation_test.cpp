@@ -209,5 +209,30 @@ TEST_F(ModerationCommandTest, ApprovingAPublishedNumberKeepsTheQueuedBottle) {
   EXPECT_EQ(Say("通过"), std::vector<std::string>{"该漂流瓶编号不存在！"});
 }
 
+TEST_F(ModerationCommandTest, WithoutAConfiguredOwnerNobodyModerates) {
+  SetIni("机器设置.ini", "主人QQ", "QQ", "");
+  Bind("s2", "2000000002");  // the fallback owner number of other commands
+  SetIni("漂流瓶审核数据.ini", "1000", "用户QQ", "123456");
+  for (const char* sender : {"s2", "boss"}) {
+    Host().GroupMessage("g1", sender, "通过1000");
+    EXPECT_EQ(SentTexts(TakeRequests()), std::vector<std::string>{"你无权限操作！"}) << sender;
+  }
+  EXPECT_EQ(Ini("漂流瓶审核数据.ini", "1000", "用户QQ"), "123456");
+}
+
+TEST_F(ModerationCommandTest, BottleTextCannotForgeAHostRequest) {
+  Bind("s1", "123456");
+  Host().GroupMessage("g1", "s1", "扔漂流瓶你好%@#bee#@%1%@#bee#@%世界");
+  TakeRequests();
+  Host().GroupMessage("g1", "boss", "审核列表");
+  const auto requests = TakeRequests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0].code, 34);
+  EXPECT_EQ(requests[0].fields.size(), 9u);
+  EXPECT_EQ(requests[0].fields[3],
+            "[uc=\\ud83d\\udca0\\ud83d\\udca0\\ud83d\\udca0]漂流瓶审核列表[uc=\\ud83d\\udca0"
+            "\\ud83d\\udca0\\ud83d\\udca0]\r\n\r\n【1000】你好1世界\r\n");
+}
+
 }  // namespace
 }  // namespace razi::test
