@@ -46,13 +46,14 @@ class Sea {
     razi::SetDataDir(dir_.GbkPath() + razi::platform::kPathSeparator);
 
     Write("机器设置.ini", "[接口地址]\r\n全部=" + web_.BaseUrl() +
-                             "\r\n[主人QQ]\r\nQQ=900001\r\n[瓶子配置]\r\n扔瓶子消耗积分=1\r\n"
-                             "限制扔瓶子次数=1000000000\r\n违禁词=坏词#广告\r\n"
-                             "[审核通过通知类型]\r\n发送通知=真\r\n发送邮件=假\r\n");
+                              "\r\n[主人QQ]\r\nQQ=900001\r\n[瓶子配置]\r\n扔瓶子消耗积分=1\r\n"
+                              "限制扔瓶子次数=1000000000\r\n违禁词=坏词#广告\r\n"
+                              "[审核通过通知类型]\r\n发送通知=真\r\n发送邮件=假\r\n");
     std::string sea = "[漂流瓶数量]\r\n数量=" + std::to_string(bottles) + "\r\n";
     for (int i = 0; i < bottles; ++i) {
       sea += "[100" + std::to_string(i) + "]\r\n用户QQ=" + UserQQ(i) +
-             "\r\n瓶子内容=今天的海风很温柔【换行】愿你也一切都好\r\n扔出时间=2024年9月21日14时5分30秒\r\n";
+             "\r\n瓶子内容=今天的海风很温柔【换行】愿你也一切都好\r\n扔出时间="
+             "2024年9月21日14时5分30秒\r\n";
     }
     Write(std::string(razi::kPublishedFile), sea);
     Write(std::string(razi::kReviewQueueFile), "");
@@ -60,16 +61,16 @@ class Sea {
     Write(std::string(razi::kUserBottleCountsFile), PerUser({"扔瓶子", "通过审核"}, "3"));
     Write(std::string(razi::kDailyGameLimitFile), PerUser({"扔瓶子"}, "1"));
     Write(std::string(razi::kLatestPublishedFile), PerUser({"最新发布编号"}, "1000"));
-    Write("用户通知.ini",
-          PerUser({"通知内容"},
-                  "#2024/9/21 14:05->漂流瓶ID：1007审核已通过！#2024/9/20 09:12->漂流瓶ID：1007正在审核中..."));
+    Write("用户通知.ini", PerUser({"通知内容"},
+                                  "#2024/9/21 14:05->漂流瓶ID：1007审核已通过！#2024/9/20 "
+                                  "09:12->漂流瓶ID：1007正在审核中..."));
     razi::StampNow();  // the first clock reading
     // The store parses each file once, at its first use after the start; the timings are those
     // of the running bot.
-    for (std::string_view file : {razi::kSettingsFile, razi::kPublishedFile, razi::kReviewQueueFile,
-                                  std::string_view("积分数据.ini"), razi::kUserBottleCountsFile,
-                                  razi::kDailyGameLimitFile, razi::kLatestPublishedFile,
-                                  std::string_view("用户通知.ini")}) {
+    for (std::string_view file :
+         {razi::kSettingsFile, razi::kPublishedFile, razi::kReviewQueueFile,
+          std::string_view("积分数据.ini"), razi::kUserBottleCountsFile, razi::kDailyGameLimitFile,
+          razi::kLatestPublishedFile, std::string_view("用户通知.ini")}) {
       razi::IniStore::Document(file);
     }
   }
@@ -83,7 +84,8 @@ class Sea {
   }
 
  private:
-  static std::string PerUser(std::initializer_list<const char*> sections, const std::string& value) {
+  static std::string PerUser(std::initializer_list<const char*> sections,
+                             const std::string& value) {
     std::string text;
     for (const char* section : sections) {
       text += "[" + std::string(section) + "]\r\n";
@@ -126,8 +128,9 @@ void BM_ThrowStoreInMemory(benchmark::State& state) {
 void NaiveThrow(const Sea& sea, int i, int& count) {
   const std::string user = UserQQ(i * 7919);
   const fs::path settings = sea.File("机器设置.ini"), published = sea.File(razi::kPublishedFile),
-                 queue = sea.File(razi::kReviewQueueFile), daily = sea.File(razi::kDailyGameLimitFile),
-                 points = sea.File("积分数据.ini"), notices = sea.File("用户通知.ini");
+                 queue = sea.File(razi::kReviewQueueFile),
+                 daily = sea.File(razi::kDailyGameLimitFile), points = sea.File("积分数据.ini"),
+                 notices = sea.File("用户通知.ini");
   benchmark::DoNotOptimize(NaiveRead(settings, "瓶子配置", "扔瓶子消耗积分", "0"));
   benchmark::DoNotOptimize(NaiveRead(settings, "瓶子配置", "限制扔瓶子次数", "3"));
   benchmark::DoNotOptimize(NaiveRead(settings, "瓶子配置", "违禁词", ""));
@@ -144,7 +147,8 @@ void NaiveThrow(const Sea& sea, int i, int& count) {
   NaiveIncrement(published, "漂流瓶数量", "数量");
   NaiveWrite(points, "积分数量", user, std::to_string(std::stoll(balance) - 1));
   const std::string old = NaiveRead(notices, "通知内容", user, "");
-  NaiveWrite(notices, "通知内容", user, "#2023/11/21 14:05->漂流瓶ID：" + number + "正在审核中..." + old);
+  NaiveWrite(notices, "通知内容", user,
+             "#2023/11/21 14:05->漂流瓶ID：" + number + "正在审核中..." + old);
   ++count;
 }
 
@@ -157,8 +161,10 @@ void BM_ThrowNaive(benchmark::State& state) {
 // A bottle waiting for review, written back before the timing resumes.
 std::string QueueOne(int i) {
   const std::string number = "q" + std::to_string(i);
-  razi::IniStore::WriteValue(razi::kReviewQueueFile, number, razi::kBottleAuthorKey, UserQQ(i * 7919));
-  razi::IniStore::WriteValue(razi::kReviewQueueFile, number, razi::kBottleContentKey, "今天的海风很温柔");
+  razi::IniStore::WriteValue(razi::kReviewQueueFile, number, razi::kBottleAuthorKey,
+                             UserQQ(i * 7919));
+  razi::IniStore::WriteValue(razi::kReviewQueueFile, number, razi::kBottleContentKey,
+                             "今天的海风很温柔");
   razi::IniStore::WriteValue(razi::kReviewQueueFile, number, razi::kBottleThrownAtKey,
                              "2023年11月21日14时5分30秒");
   razi::IniStore::FlushPendingWrites();
@@ -216,14 +222,16 @@ void NaiveApprove(const Sea& sea, const std::string& number) {
   NaiveDeleteSection(queue, number);
   if (NaiveRead(settings, "审核通过通知类型", "发送通知", "假") == "真") {
     const std::string old = NaiveRead(notices, "通知内容", author, "");
-    NaiveWrite(notices, "通知内容", author, "#2023/11/21 14:05->漂流瓶ID：" + number + "审核已通过！" + old);
+    NaiveWrite(notices, "通知内容", author,
+               "#2023/11/21 14:05->漂流瓶ID：" + number + "审核已通过！" + old);
   }
   benchmark::DoNotOptimize(NaiveRead(settings, "审核通过通知类型", "发送邮件", "假"));
 }
 
 void BM_ApproveNaive(benchmark::State& state) {
   Sea sea(static_cast<int>(state.range(0)));
-  const fs::path queue = sea.File(razi::kReviewQueueFile), published = sea.File(razi::kPublishedFile);
+  const fs::path queue = sea.File(razi::kReviewQueueFile),
+                 published = sea.File(razi::kPublishedFile);
   int i = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -241,7 +249,8 @@ void BM_ApproveNaive(benchmark::State& state) {
 
 }  // namespace
 
-#define SEA_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(kIterations)->Unit(benchmark::kMillisecond)
+#define SEA_SIZES \
+  ->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(kIterations)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ThrowStore) SEA_SIZES;
 BENCHMARK(BM_ThrowStoreInMemory) SEA_SIZES;
 BENCHMARK(BM_ThrowNaive) SEA_SIZES;

@@ -52,8 +52,8 @@ inline NaiveSpot NaiveScan(std::string_view text, std::string_view section, std:
     if (!line.empty() && line.front() == '[') {
       if (inside) break;
       const std::size_t close = line.find(']');
-      const std::string_view name =
-          Trim(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+      const std::string_view name = Trim(
+          line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
       if (gbk::EqualsIgnoringCase(name, section)) {
         inside = spot.section_found = true;
         spot.section_start = pos;

@@ -12,8 +12,8 @@ std::string BottlePicturePath(std::string_view number) {
     const std::size_t n = gbk::CharLength(number, i);
     if (n == 1) {
       const unsigned char c = static_cast<unsigned char>(number[i]);
-      if (c < 0x20 || c == 0x7F || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) !=
-                                       std::string_view::npos) {
+      if (c < 0x20 || c == 0x7F ||
+          std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos) {
         return {};
       }
     }

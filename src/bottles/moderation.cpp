@@ -87,8 +87,8 @@ void Reply(const GroupMessage& message, std::string text) {
 void DeleteCommand(const GroupMessage& message) {
   const std::string number = ReplaceAll(message.text, "删除", "");
   // Only a bottle that is in the sea can be deleted; the counter section never.
-  const bool present = IsBottleNumber(number) &&
-                       IniStore::Document(kPublishedFile)->FindSection(number).has_value();
+  const bool present =
+      IsBottleNumber(number) && IniStore::Document(kPublishedFile)->FindSection(number).has_value();
   if (present && IniStore::DeleteSection(kPublishedFile, number)) {
     return Reply(message, "编号：【" + number + "】\r\n" + EmojiText("\\u2705") + "删除成功！");
   }

@@ -117,9 +117,8 @@ std::string NextBottleNumber() {
   const std::string count =
       IniStore::ReadValue(kPublishedFile, kBottleCountSection, kBottleCountKey, "0");
   std::string number = "100" + count;
-  const bool taken =
-      IniStore::ReadValue(kPublishedFile, number, kBottleContentKey, "无") != "无" ||
-      SectionExists(kReviewQueueFile, number);
+  const bool taken = IniStore::ReadValue(kPublishedFile, number, kBottleContentKey, "无") != "无" ||
+                     SectionExists(kReviewQueueFile, number);
   if (taken) number = RandomLetters(4, 0) + RandomDigits(3, 1) + RandomDigits(3, 1);
   return number;
 }

@@ -112,11 +112,13 @@ TEST_F(BottleWayTest, FromThrowToDeletion) {
   EXPECT_EQ(Layout("游戏限制次数.ini"), "[扔瓶子] 123456=3\n");
 
   // ---- The review list; members cannot use the owner's commands.
-  EXPECT_EQ(Say("boss", "审核列表"),
-            Replies{"[uc=\\ud83d\\udca0\\ud83d\\udca0\\ud83d\\udca0]漂流瓶审核列表[uc=\\ud83d\\udca0"
-                    "\\ud83d\\udca0\\ud83d\\udca0]\r\n\r\n【1000】尽情享受每一天！\r\n【1001】看看大海 "
-                    "的照片\r\n【1002】第三个瓶子【换行】要被拒绝\r\n"});
-  for (const char* command : {"审核列表", "通过1000", "拒绝1000", "推荐1000", "删除1000", "推荐一下"}) {
+  EXPECT_EQ(
+      Say("boss", "审核列表"),
+      Replies{"[uc=\\ud83d\\udca0\\ud83d\\udca0\\ud83d\\udca0]漂流瓶审核列表[uc=\\ud83d\\udca0"
+              "\\ud83d\\udca0\\ud83d\\udca0]\r\n\r\n【1000】尽情享受每一天！\r\n【1001】看看大海 "
+              "的照片\r\n【1002】第三个瓶子【换行】要被拒绝\r\n"});
+  for (const char* command :
+       {"审核列表", "通过1000", "拒绝1000", "推荐1000", "删除1000", "推荐一下"}) {
     EXPECT_EQ(Say("member", command), Replies{"你无权限操作！"}) << command;
   }
   EXPECT_EQ(Layout("漂流瓶数据.ini"), "[漂流瓶数量] 数量=3\n");

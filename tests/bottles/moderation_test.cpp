@@ -195,8 +195,7 @@ TEST_F(ModerationCommandTest, DeleteNeedsAPublishedBottle) {
   EXPECT_EQ(Say("删除"), failed);
   EXPECT_EQ(Say("删除1009"), failed);
   EXPECT_EQ(Ini("漂流瓶数据.ini", "漂流瓶数量", "数量"), "4");
-  EXPECT_EQ(Say("删除 1003"),
-            std::vector<std::string>{"编号：【1003】\r\n[uc=\\u2705]删除成功！"});
+  EXPECT_EQ(Say("删除 1003"), std::vector<std::string>{"编号：【1003】\r\n[uc=\\u2705]删除成功！"});
   EXPECT_EQ(Ini("漂流瓶数据.ini", "1003", "用户QQ"), "<none>");
 }
 
