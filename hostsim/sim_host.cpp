@@ -38,10 +38,11 @@ std::vector<std::string> SplitRequest(const std::string& text) {
   return fields;
 }
 
-SimHost::SimHost() { g_active = this; }
+// The newest host answers the plugin's requests; when it goes, the one before it answers again.
+SimHost::SimHost() : previous_(g_active) { g_active = this; }
 
 SimHost::~SimHost() {
-  if (g_active == this) g_active = nullptr;
+  if (g_active == this) g_active = previous_;
 }
 
 bool SimHost::Load(const std::string& library_path, std::string* error) {

@@ -2,6 +2,7 @@
 // handler recognises its own command words. Slots whose feature is not built yet are empty.
 #include "pipeline/group_pipeline.h"
 
+#include "bottles/bottle_handler.h"
 #include "checkin/checkin.h"
 #include "checkin/profile.h"
 #include "games/game_dispatcher.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr HandlerSlot kChain[] = {
     {"每日换日", DailyRollover},  // 1  day and month rollover
     {"每日签到", DailyCheckIn},   // 2  daily check-in
-    {"漂流瓶", nullptr},          // 3  drift bottles: throw, pick, moderate, like, view, comment
+    {"漂流瓶", DriftBottles},     // 3  drift bottles: throw, pick, moderate, like, view, comment
     {"许愿瓶", nullptr},          // 4  wish bottle
     {"语音命令", nullptr},        // 5  voice commands
     {"视频命令", nullptr},        // 6  video commands
