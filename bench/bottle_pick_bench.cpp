@@ -2,7 +2,7 @@
 // done the way the Windows profile functions do it: the section names listed from the file, every
 // value read by scanning the file again, every counter written back by rewriting the file.
 //
-//   build/dev/razi_bottle_bench --benchmark_min_time=0.5s
+//   build/dev/razi_bottle_bench --benchmark_min_time=0.5
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

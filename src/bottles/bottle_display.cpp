@@ -22,8 +22,8 @@ std::string RecordValue(const IniDocument& store, std::string_view number, std::
 BottleRecord ReadBottleRecord(const IniDocument& store, std::string_view number) {
   BottleRecord record;
   record.author = RecordValue(store, number, kBottleAuthorKey);
-  record.content = ReplaceAll(RecordValue(store, number, kBottleContentKey), kBottleLineBreak,
-                              "\r\n");
+  record.content =
+      ReplaceAll(RecordValue(store, number, kBottleContentKey), kBottleLineBreak, "\r\n");
   record.thrown_at = RecordValue(store, number, kBottleThrownAtKey);
   return record;
 }

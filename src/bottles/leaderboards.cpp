@@ -18,8 +18,7 @@ std::vector<std::pair<std::string, std::int64_t>> RankEntries(std::string_view f
   const auto doc = IniStore::Document(file);
   for (std::string& key : doc->KeyNames(section)) {
     // A repeated key reads the value of its first line, as every read does.
-    const std::int64_t value =
-        ParseLeadingInteger(doc->Value(section, key, "0")).value_or(0);
+    const std::int64_t value = ParseLeadingInteger(doc->Value(section, key, "0")).value_or(0);
     entries.emplace_back(std::move(key), value);
   }
   std::stable_sort(entries.begin(), entries.end(),
@@ -33,8 +32,8 @@ std::string BottleBoardText() {
   std::size_t place = 0;
   for (const auto& [number, picks] : RankEntries(kPickCountFile, kPickCountSection, 8)) {
     const std::string author = IniStore::ReadValue(kPublishedFile, number, kBottleAuthorKey, "0");
-    text += "No." + std::to_string(++place) + "(" + GetNickname(author) + ")" + number +
-            "被捡：" + DecimalText(picks) + "\r\n———————————————\r\n";
+    text += "No." + std::to_string(++place) + "(" + GetNickname(author) + ")" + number + "被捡：" +
+            DecimalText(picks) + "\r\n———————————————\r\n";
   }
   return text + "\r\nps:以上是漂流瓶被捡数量排行榜！";
 }

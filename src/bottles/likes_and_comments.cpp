@@ -102,8 +102,7 @@ bool ViewBottle(const GroupMessage& message) {
     return true;
   }
   const auto published = IniStore::Document(kPublishedFile);
-  const std::string author =
-      published->Value(number, kBottleAuthorKey, "错误");
+  const std::string author = published->Value(number, kBottleAuthorKey, "错误");
   if (author == "错误") {
     Reply(message, "请检查瓶子编号是否正确！\r\n例如：查看 10093");
     return true;
@@ -153,8 +152,8 @@ bool CommentOnBottle(const GroupMessage& message) {
   IniStore::UpdateValue(kCommentFile, kCommentSection, number,
                         [&](std::optional<std::string_view> old) -> std::optional<std::string> {
                           // As every stored text is read: at most the read limit of the old list.
-                          return entry + std::string(gbk::CutAt(old.value_or(""),
-                                                                IniStore::kReadLimit));
+                          return entry +
+                                 std::string(gbk::CutAt(old.value_or(""), IniStore::kReadLimit));
                         });
   Reply(message, "评论成功！\r\n指令：查看评论 " + number);
   return true;

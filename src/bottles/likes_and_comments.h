@@ -17,10 +17,10 @@ inline constexpr std::string_view kCommentSection = "评论内容";
 void LikesViewsAndComments(const GroupMessage& message);
 
 // Each command alone; true when the message was its own.
-bool LikeBottle(const GroupMessage& message);      // "点赞" [number]
-bool ViewBottle(const GroupMessage& message);      // "查看" number
-bool CommentOnBottle(const GroupMessage& message); // "评论" [number "#"] text
-bool ViewComments(const GroupMessage& message);    // "查看评论" number
+bool LikeBottle(const GroupMessage& message);       // "点赞" [number]
+bool ViewBottle(const GroupMessage& message);       // "查看" number
+bool CommentOnBottle(const GroupMessage& message);  // "评论" [number "#"] text
+bool ViewComments(const GroupMessage& message);     // "查看评论" number
 
 // The ten newest comments of a bottle, one per two lines; "无" when it has none. A stored entry
 // that is not time, commenter and text is shown as it stands.

@@ -84,8 +84,7 @@ void PickBottle(const GroupMessage& message) {
     }
     return;
   }
-  const std::optional<std::string> number =
-      DrawBottleNumber(*published, kFirstPublishedBottle);
+  const std::optional<std::string> number = DrawBottleNumber(*published, kFirstPublishedBottle);
   PickSteps(message, *published, *number);
 }
 

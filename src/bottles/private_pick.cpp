@@ -71,15 +71,15 @@ bool BottleLoopTask(const std::string& context, const std::string& sender,
   }
   const std::string digits = DigitsOnly(text);
   // Too many digits for a number counts as more than the cap.
-  std::int64_t count = digits.empty() ? 1 : ParseLeadingInteger(digits).value_or(kMaxLoopRepetitions);
+  std::int64_t count =
+      digits.empty() ? 1 : ParseLeadingInteger(digits).value_or(kMaxLoopRepetitions);
   if (count < 1) count = 1;
   if (count > kMaxLoopRepetitions) count = kMaxLoopRepetitions;
 
   StopwatchStart("漂流瓶任务");
   for (std::int64_t i = 1; i <= count; ++i) {
     const auto published = IniStore::Document(kPublishedFile);
-    const std::optional<std::string> number =
-        DrawBottleNumber(*published, kFirstPublishedBottle);
+    const std::optional<std::string> number = DrawBottleNumber(*published, kFirstPublishedBottle);
     if (!number) {
       SendPrivate(context, sender, kNoBottlesReply);
       return true;
@@ -88,8 +88,8 @@ bool BottleLoopTask(const std::string& context, const std::string& sender,
     WriteLog("漂流瓶任务循环次数：" + DecimalText(i - 1));
   }
   SendPrivate(context, sender,
-              "漂流瓶任务已完成！耗时：" + StopwatchElapsed("漂流瓶任务") +
-                  " 漂流瓶循环次数：" + DecimalText(count));
+              "漂流瓶任务已完成！耗时：" + StopwatchElapsed("漂流瓶任务") + " 漂流瓶循环次数：" +
+                  DecimalText(count));
   return true;
 }
 

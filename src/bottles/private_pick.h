@@ -10,8 +10,7 @@ namespace razi {
 bool PrivatePick(const std::string& context, const std::string& sender, const std::string& text);
 // "循环漂流瓶" + count: the owner's task of count picks (at most kMaxLoopRepetitions), each
 // adding 2 to the pick counts of the bottle it shows.
-bool BottleLoopTask(const std::string& context, const std::string& sender,
-                    const std::string& text);
+bool BottleLoopTask(const std::string& context, const std::string& sender, const std::string& text);
 
 inline constexpr int kMaxLoopRepetitions = 100;
 

@@ -19,9 +19,9 @@ using V = std::vector<std::string>;
 
 TEST(HeatStarsTest, MonthlyPicksToStars) {
   const std::pair<const char*, const char*> cases[] = {
-      {"-1", ""},          {"0", "★☆☆☆☆"},   {"19", "★☆☆☆☆"}, {"20", "★★☆☆☆"},
-      {"49", "★★☆☆☆"},   {"50", "★★★☆☆"},  {"99", "★★★☆☆"}, {"100", "★★★★☆"},
-      {"149", "★★★★☆"},  {"150", "★★★★★"}, {"abc", "★☆☆☆☆"},
+      {"-1", ""},       {"0", "★☆☆☆☆"},   {"19", "★☆☆☆☆"},  {"20", "★★☆☆☆"},
+      {"49", "★★☆☆☆"},  {"50", "★★★☆☆"},  {"99", "★★★☆☆"},  {"100", "★★★★☆"},
+      {"149", "★★★★☆"}, {"150", "★★★★★"}, {"abc", "★☆☆☆☆"},
   };
   for (const auto& [n, stars] : cases) EXPECT_EQ(HeatStars(n), stars) << n;
 }
@@ -83,12 +83,15 @@ TEST_F(BottleCommandsTest, Refusals) {
       {"查看 123", "未找到这个瓶子信息！\r\n例如：查看 10093"},
       {"查看 9999", "请检查瓶子编号是否正确！\r\n例如：查看 10093"},
       {"评论 真不错", "未找到这个瓶子信息！\r\n例如：评论10093#真不错呀"},
-      {"评论9999#真不错", "请检查瓶子编号是否正确！\r\n指令：评论＋编号＋#＋内容\r\n"
-                          "例如：评论10093#真不错呀"},
-      {"评论1000#", "评论内容不可过短或过长\r\n指令：评论＋编号＋#＋内容\r\n"
-                    "例如：评论10093#真不错呀\r\n例如：评论 这个漂流瓶真不错呀"},
-      {"评论1000#**##", "评论内容不可过短或过长\r\n指令：评论＋编号＋#＋内容\r\n"
-                        "例如：评论10093#真不错呀\r\n例如：评论 这个漂流瓶真不错呀"},
+      {"评论9999#真不错",
+       "请检查瓶子编号是否正确！\r\n指令：评论＋编号＋#＋内容\r\n"
+       "例如：评论10093#真不错呀"},
+      {"评论1000#",
+       "评论内容不可过短或过长\r\n指令：评论＋编号＋#＋内容\r\n"
+       "例如：评论10093#真不错呀\r\n例如：评论 这个漂流瓶真不错呀"},
+      {"评论1000#**##",
+       "评论内容不可过短或过长\r\n指令：评论＋编号＋#＋内容\r\n"
+       "例如：评论10093#真不错呀\r\n例如：评论 这个漂流瓶真不错呀"},
       {"查看评论", "未找到这个瓶子信息！\r\n例如：查看 10093"},
   };
   for (const auto& [text, reply] : cases) EXPECT_EQ(Group(text), V{reply}) << text;
@@ -114,7 +117,8 @@ TEST_F(BottleCommandsTest, CommentLengthAndTheLastPickedBottle) {
 
 TEST_F(BottleCommandsTest, TheListingShowsTheTenNewestAndSurvivesBrokenEntries) {
   std::string stored;
-  for (int i = 11; i >= 1; --i) stored += "t" + std::to_string(i) + "*111111*c" + std::to_string(i) + "#";
+  for (int i = 11; i >= 1; --i)
+    stored += "t" + std::to_string(i) + "*111111*c" + std::to_string(i) + "#";
   IniStore::WriteValue("漂流瓶评论.ini", "评论内容", "1000", stored);
   IniStore::WriteValue("用户QQ取昵称.ini", "QQ取昵称", "111111", "小红");
   std::string expected;
@@ -146,8 +150,7 @@ TEST_F(BottleCommandsTest, PrivateVideosAreDownloadedAndSent) {
   const std::size_t before = host_.Requests().size();
   EXPECT_TRUE(Private("/小姐姐 视频").empty());
   const V sent = Sent(before, 53);
-  const std::string path =
-      DataDir() + "视频处理发送" + platform::kPathSeparator + "发送视频17.mp4";
+  const std::string path = DataDir() + "视频处理发送" + platform::kPathSeparator + "发送视频17.mp4";
   EXPECT_EQ(sent, V{path});
   EXPECT_EQ(platform::ReadWholeFile(path), "MP4DATA");
   EXPECT_EQ(web_.Requests().back().target, "/api/zzxjj.php?type=video");
@@ -163,8 +166,9 @@ TEST_F(BottleCommandsTest, AVideoServiceWithoutAddressSendsTheFailureNotice) {
   IniStore::WriteValue("机器设置.ini", "接口地址", "全部", "");
   for (const char* text : {"白丝视频", "黑丝视频"}) {
     const std::size_t before = host_.Requests().size();
-    EXPECT_EQ(Private(text),
-              V{"[uc=\\u274c]本次机器人发送视频消息失败！\r\n[uc=\\ud83d\\udcac]msg：视频下载失败"});
+    EXPECT_EQ(
+        Private(text),
+        V{"[uc=\\u274c]本次机器人发送视频消息失败！\r\n[uc=\\ud83d\\udcac]msg：视频下载失败"});
     EXPECT_TRUE(Sent(before, 53).empty());
   }
 }

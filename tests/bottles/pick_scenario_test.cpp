@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
+#include "bottle_fixture.h"
 #include "bottles/bottle_store.h"
 #include "host/plugin.h"
 #include "platform/platform.h"
-#include "bottle_fixture.h"
 
 namespace razi::test {
 namespace {
@@ -62,16 +62,16 @@ TEST_F(PickScenarioTest, GroupSession) {
   // Without recommended bottles the branch roll is ignored. Bottle 1001 reaches 20 monthly
   // picks: two stars. Its author has no nickname.
   ScriptRandomDraws({1, 10, 3});
-  EXPECT_EQ(Group("捡漂流瓶"), V{PickText("1001", "1/0", "★★☆☆☆", "222222", "无",
-                                           "第二个瓶子", "2024/9/20 08:30")});
+  EXPECT_EQ(Group("捡漂流瓶"),
+            V{PickText("1001", "1/0", "★★☆☆☆", "222222", "无", "第二个瓶子", "2024/9/20 08:30")});
   EXPECT_EQ(Value("用户使用次数.ini", "捡瓶子", "123456"), "2");
   EXPECT_EQ(Value("用户最新捡到.ini", "瓶子编号", "123456"), "1001");
 
   // A recommended copy on a branch roll of 9; it need not be published any more.
   Publish("1999", "111111", "推荐的瓶子", "2024年1月2日3时", "推荐漂流瓶数据.ini");
   ScriptRandomDraws({1, 9, 1});
-  EXPECT_EQ(Group("捡漂流瓶"), V{PickText("1999", "1/0", "★☆☆☆☆", "111111", "小红-女",
-                                           "推荐的瓶子", "2024/1/2 03:00")});
+  EXPECT_EQ(Group("捡漂流瓶"), V{PickText("1999", "1/0", "★☆☆☆☆", "111111", "小红-女", "推荐的瓶子",
+                                          "2024/1/2 03:00")});
   EXPECT_EQ(Value("用户使用次数.ini", "瓶子被捡", "111111"), "2");
   EXPECT_EQ(Value("用户最新捡到.ini", "瓶子编号", "123456"), "1999");
 
@@ -106,16 +106,15 @@ TEST_F(PickScenarioTest, GroupSession) {
   // The next pick of 1000 shows the comments under the bottle.
   ScriptRandomDraws({1, 1, 2});
   EXPECT_EQ(Group("捡漂流瓶"), V{PickText("1000", "3/1", "★☆☆☆☆", "111111", "小红-女",
-                                           "你好\r\n世界", "2024/9/20 08:30") +
-                                  "\r\n>>>评论区域<<<\r\n" + comments});
+                                          "你好\r\n世界", "2024/9/20 08:30") +
+                                 "\r\n>>>评论区域<<<\r\n" + comments});
 
   // Both boards. Bottle 1000 leads; 1001 and 1999 tie and keep their file order.
-  EXPECT_EQ(Group("漂流瓶排行"),
-            V{"====漂流瓶排行榜====\r\n\r\n"
-              "No.1(小红)1000被捡：3\r\n———————————————\r\n"
-              "No.2(无)1001被捡：1\r\n———————————————\r\n"
-              "No.3(无)1999被捡：1\r\n———————————————\r\n"
-              "\r\nps:以上是漂流瓶被捡数量排行榜！"});
+  EXPECT_EQ(Group("漂流瓶排行"), V{"====漂流瓶排行榜====\r\n\r\n"
+                                   "No.1(小红)1000被捡：3\r\n———————————————\r\n"
+                                   "No.2(无)1001被捡：1\r\n———————————————\r\n"
+                                   "No.3(无)1999被捡：1\r\n———————————————\r\n"
+                                   "\r\nps:以上是漂流瓶被捡数量排行榜！"});
   IniStore::WriteValue("签到总天数.ini", "签到总天数", "111111", "3");
   IniStore::WriteValue("签到总天数.ini", "签到总天数", "123456", "12");
   IniStore::WriteValue("签到总天数.ini", "签到总天数", "999999", "abc");
