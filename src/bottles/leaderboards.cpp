@@ -4,6 +4,7 @@
 
 #include "bottles/bottle_display.h"
 #include "bottles/bottle_store.h"
+#include "checkin/checkin.h"
 #include "common/number.h"
 #include "pipeline/identity.h"
 #include "pipeline/reply.h"
@@ -41,7 +42,7 @@ std::string BottleBoardText() {
 std::string CheckinBoardText() {
   std::string text = "====签到排行榜====\r\n\r\n";
   std::size_t place = 0;
-  for (const auto& [user, days] : RankEntries(kCheckinDaysFile, kCheckinDaysSection, 10)) {
+  for (const auto& [user, days] : RankEntries(kCheckInDaysFile, kCheckInDaysSection, 10)) {
     text += "No." + std::to_string(++place) + " " + GetNickname(user) + " " + DecimalText(days) +
             "天\r\n";
   }

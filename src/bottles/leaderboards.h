@@ -13,9 +13,6 @@
 
 namespace razi {
 
-inline constexpr std::string_view kCheckinDaysFile = "签到总天数.ini";
-inline constexpr std::string_view kCheckinDaysSection = "签到总天数";
-
 // Answers the two board commands (the cleaned text exactly); writes nothing.
 void Leaderboards(const GroupMessage& message);
 

@@ -5,6 +5,8 @@
 #include "bottles/bottle_handler.h"
 #include "bottles/leaderboards.h"
 #include "bottles/pick_bottle.h"
+#include "checkin/checkin.h"
+#include "checkin/profile.h"
 #include "games/game_dispatcher.h"
 #include "menus/usage_tips.h"
 #include "store/day_rollover.h"
@@ -16,7 +18,7 @@ namespace {
 
 constexpr HandlerSlot kChain[] = {
     {"每日换日", DailyRollover},  // 1  day and month rollover
-    {"每日签到", nullptr},        // 2  daily check-in
+    {"每日签到", DailyCheckIn},   // 2  daily check-in
     {"漂流瓶", DriftBottles},     // 3  drift bottles: throw, pick, moderate, like, view, comment
     {"许愿瓶", WishBottles},      // 4  wish bottle
     {"语音命令", nullptr},        // 5  voice commands
@@ -26,7 +28,7 @@ constexpr HandlerSlot kChain[] = {
     {"排行榜", Leaderboards},     // 9  leaderboards
     {"查询命令", nullptr},        // 10 lookup commands
     {"游戏查询", nullptr},        // 11 game lookups
-    {"个人信息", nullptr},        // 12 profile commands
+    {"个人信息", ProfileCommands},  // 12 profile commands
     {"主人命令", nullptr},        // 13 owner commands
     {"菜单", nullptr},            // 14 command menus
     {"卡片测试", nullptr},        // 15 card and voice tests

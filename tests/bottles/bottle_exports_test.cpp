@@ -49,13 +49,15 @@ TEST_F(BottleExportsTest, GroupCommands) {
   EXPECT_EQ(Ini("用户点赞记录.ini", "点赞记录", "123456"), "1000#");
   EXPECT_EQ(Say("评论1000#好*看#"), V{"评论成功！\r\n指令：查看评论 1000"});
   EXPECT_TRUE(Ini("漂流瓶评论.ini", "评论内容", "1000").ends_with("*123456*好看#"));
-  EXPECT_EQ(Say("查看 1000"),
-            V{">>>查看漂流瓶<<<\r\n瓶子编号：1000\r\n被捡/被赞：" + picks +
-              "/1\r\n本月热度：★☆☆☆☆\r\n用户QQ：111111\r\n用户昵称：小红\r\n"
-              "瓶子内容：你好\r\n世界\r\n扔出时间：2024/9/20 08:30"});
-  SetIni("签到总天数.ini", "签到总天数", "123456", "5");
-  EXPECT_EQ(Say("签到排行"),
-            V{"====签到排行榜====\r\n\r\nNo.1 小明 5天\r\n\r\nps:以上是签到排行榜！"});
+  EXPECT_EQ(Say("查看 1000"), V{">>>查看漂流瓶<<<\r\n瓶子编号：1000\r\n被捡/被赞：" + picks +
+                                "/1\r\n本月热度：★☆☆☆☆\r\n用户QQ：111111\r\n用户昵称：小红\r\n"
+                                "瓶子内容：你好\r\n世界\r\n扔出时间：2024/9/20 08:30"});
+  // The check-in board reads what the check-in wrote; "签到排行" itself checks nobody in.
+  SetIni("签到总天数.ini", "签到总天数", "111111", "3");
+  Say("签到");
+  EXPECT_EQ(Say("签到排行"), V{"====签到排行榜====\r\n\r\nNo.1 小红 3天\r\nNo.2 小明 1天\r\n"
+                               "\r\nps:以上是签到排行榜！"});
+  EXPECT_EQ(Ini("签到总天数.ini", "签到总天数", "123456"), "1");
 }
 
 TEST_F(BottleExportsTest, PrivateCommands) {
