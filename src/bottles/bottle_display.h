@@ -9,19 +9,6 @@
 
 namespace razi {
 
-// Pick counters and the like count of every bottle (key: the bottle number).
-inline constexpr std::string_view kPickCountFile = "漂流瓶被捡次数.ini";
-inline constexpr std::string_view kMonthlyPickCountFile = "本月漂流瓶被捡次数.ini";
-inline constexpr std::string_view kPickCountSection = "被捡次数";
-inline constexpr std::string_view kLikeCountFile = "漂流瓶点赞数量.ini";
-inline constexpr std::string_view kLikeCountSection = "点赞数量";
-
-// Per-user bottle counters ("扔瓶子", "捡瓶子", "瓶子被捡", ...; key: the UserQQ).
-inline constexpr std::string_view kUserUsageFile = "用户使用次数.ini";
-// The bottle each user picked last in a group.
-inline constexpr std::string_view kLatestPickFile = "用户最新捡到.ini";
-inline constexpr std::string_view kLatestPickSection = "瓶子编号";
-
 // A record's values as read, each "错误1002" when missing; the content with its line breaks.
 struct BottleRecord {
   std::string author;

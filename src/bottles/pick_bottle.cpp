@@ -3,6 +3,7 @@
 #include "bottles/bottle_display.h"
 #include "bottles/bottle_store.h"
 #include "bottles/likes_and_comments.h"
+#include "checkin/profile.h"
 #include "common/random.h"
 #include "pipeline/identity.h"
 #include "pipeline/reply.h"
@@ -12,8 +13,6 @@
 namespace razi {
 namespace {
 
-constexpr std::string_view kSettingsOfUsers = "用户设置信息.ini";
-
 // Counts the pick, reads the bottle and replies with it and its newest comments.
 void PickSteps(const GroupMessage& message, const IniDocument& store, const std::string& number) {
   AddToCounter(kPickCountFile, kPickCountSection, number);
@@ -21,15 +20,15 @@ void PickSteps(const GroupMessage& message, const IniDocument& store, const std:
   const std::string time = ShownThrowTime(record.thrown_at);
   const std::string picture = BottlePicturePath(number);
   const std::string likes = CountText(kLikeCountFile, kLikeCountSection, number);
-  AddToCounter(kUserUsageFile, "捡瓶子", message.user);
-  AddToCounter(kUserUsageFile, "瓶子被捡", record.author);
+  AddToCounter(kUsageCountFile, "捡瓶子", message.user);
+  AddToCounter(kUsageCountFile, "瓶子被捡", record.author);
   const std::string picks = CountText(kPickCountFile, kPickCountSection, number);
   AddToCounter(kMonthlyPickCountFile, kPickCountSection, number);
   const std::string monthly = CountText(kMonthlyPickCountFile, kPickCountSection, number);
   IniStore::WriteValue(kLatestPickFile, kLatestPickSection, message.user, number);
 
   std::string nickname = GetNickname(record.author);
-  const std::string gender = IniStore::ReadValue(kSettingsOfUsers, record.author, "性别", "无");
+  const std::string gender = IniStore::ReadValue(kUserSettingsFile, record.author, "性别", "无");
   if (gender != "无") nickname += "-" + gender;
 
   std::string reply = EmojiText("\\ud83c\\udf0f") + "瓶子编号：" + number + "\r\n" +

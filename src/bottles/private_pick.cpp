@@ -3,6 +3,7 @@
 #include "bottles/bottle_display.h"
 #include "bottles/bottle_store.h"
 #include "bottles/pick_bottle.h"
+#include "checkin/profile.h"
 #include "common/number.h"
 #include "common/random.h"
 #include "common/text.h"
@@ -29,7 +30,7 @@ void PrivatePickSteps(const std::string& context, const std::string& sender,
   const std::string time = ShownThrowTime(record.thrown_at);
   const std::string picture = BottlePicturePath(number);
   const std::string likes = CountText(kLikeCountFile, kLikeCountSection, number);
-  AddToCounter(kUserUsageFile, "瓶子被捡", record.author);
+  AddToCounter(kUsageCountFile, "瓶子被捡", record.author);
   const std::string picks = CountText(kPickCountFile, kPickCountSection, number);
   AddToCounter(kMonthlyPickCountFile, kPickCountSection, number, amount);
   const std::string monthly = CountText(kMonthlyPickCountFile, kPickCountSection, number);
