@@ -86,8 +86,6 @@ class SimHost {
   const char* Answer(const char* request);
 
  private:
-  // The host that answered before this one; it answers again when this one goes.
-  SimHost* previous_ = nullptr;
   PluginLibrary library_;
   std::vector<Request> requests_;
   std::map<int, std::string> answers_;

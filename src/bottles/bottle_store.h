@@ -31,14 +31,16 @@ inline constexpr std::string_view kBottleLineBreak = "【换行】";
 // Folder of published bottles' pictures, relative to the data folder.
 inline constexpr std::string_view kBottlePictureFolder = "漂流瓶内容图片";
 
-// "漂流瓶内容图片\编号<number>.jpg", relative to the data folder.
-inline std::string BottlePictureFile(std::string_view number) {
-  std::string path(kBottlePictureFolder);
-  path += "\\编号";
-  path += number;
-  path += ".jpg";
-  return path;
-}
+// Pick counters and the like count of every bottle (key: the bottle number).
+inline constexpr std::string_view kPickCountFile = "漂流瓶被捡次数.ini";
+inline constexpr std::string_view kMonthlyPickCountFile = "本月漂流瓶被捡次数.ini";
+inline constexpr std::string_view kPickCountSection = "被捡次数";
+inline constexpr std::string_view kLikeCountFile = "漂流瓶点赞数量.ini";
+inline constexpr std::string_view kLikeCountSection = "点赞数量";
+
+// The bottle each user picked last in a group.
+inline constexpr std::string_view kLatestPickFile = "用户最新捡到.ini";
+inline constexpr std::string_view kLatestPickSection = "瓶子编号";
 
 }  // namespace razi
 

@@ -103,7 +103,9 @@ TEST_F(CheckInTest, TheCheckInWordsAnywhereCheckIn) {
   for (const Case& c : cases) {
     const std::string sender = "t" + std::to_string(++n);
     Bind(sender, std::to_string(300000 + n));
-    EXPECT_EQ(Say(c.text, sender).size(), c.checks_in ? 1u : 0u) << c.text;
+    // "签到排行" is answered by the leaderboard only.
+    const bool board = std::string(c.text) == "签到排行";
+    EXPECT_EQ(Say(c.text, sender).size(), c.checks_in || board ? 1u : 0u) << c.text;
     EXPECT_EQ(Ini("当天数据删除.ini", "签到情况", std::to_string(300000 + n)),
               c.checks_in ? "已签" : "<none>")
         << c.text;
