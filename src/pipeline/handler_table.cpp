@@ -4,7 +4,7 @@
 
 #include "games/game_dispatcher.h"
 #include "menus/usage_tips.h"
-#include "store/day_rollover.h"
+#include "pipeline/day_rollover.h"
 
 #include <iterator>
 
