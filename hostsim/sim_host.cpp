@@ -26,10 +26,10 @@ std::mutex g_entry_lock;
 #define RAZI_SIM_ENTRY
 #endif
 
-using EntryFunction = const char* RAZI_SIM_ENTRY (*)(const char*);
+using EntryFunction = const char* (RAZI_SIM_ENTRY*)(const char*);
 
 template <std::size_t kSlot>
-const char* RAZI_SIM_ENTRY SlotEntry(const char* request) {
+RAZI_SIM_ENTRY const char* SlotEntry(const char* request) {
   SimHost* host = g_entry_hosts[kSlot].load();
   return host == nullptr ? nullptr : host->Answer(request);
 }
@@ -51,7 +51,7 @@ std::size_t ClaimSlot(SimHost* host) {
       return i;
     }
   }
-  std::fprintf(stderr, "razi sim host: more than %zu hosts at the same time\n", kEntrySlots);
+  std::fputs("razi sim host: more hosts at the same time than there are entries\n", stderr);
   std::abort();
 }
 
