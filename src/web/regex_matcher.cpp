@@ -177,8 +177,8 @@ constexpr std::size_t kMaxProgram = 100000;
 // Capture groups, enough for every "$nn" of a replacement.
 constexpr int kMaxGroups = 99;
 // Capture slots of one thread list: instructions times 2 (groups + 1). Bounds the matcher's
-// memory whatever the pattern (4 MB per list).
-constexpr std::size_t kMaxThreadCells = std::size_t{1} << 19;
+// memory (1 MB per list) and its work per position of the subject, whatever the pattern.
+constexpr std::size_t kMaxThreadCells = std::size_t{1} << 17;
 // Positions all searches of one subject may visit together, per character of the subject. One
 // search visits each position at most once; global matching searches again from the end of
 // each match, and a pattern whose failing alternatives run far past its matches would visit the
