@@ -7,8 +7,15 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "platform/platform.h"
 #include "render.h"
@@ -18,6 +25,7 @@ namespace {
 
 using razi::platform::GbkToUtf8;
 using razi::platform::Utf8ToGbk;
+using razi::sim::Paint;
 using razi::sim::Readable;
 using razi::sim::Request;
 using razi::sim::SimHost;
@@ -127,31 +135,45 @@ struct Console {
   std::string group = "10001";
   std::string member = "20001";
   bool show_log = true;
+  bool colour = false;  // escape codes only on a terminal without NO_COLOR
 };
+
+bool StandardOutputIsTerminal() {
+#if defined(_WIN32)
+  return _isatty(_fileno(stdout)) != 0;
+#else
+  return isatty(STDOUT_FILENO) != 0;
+#endif
+}
 
 void PrintReadable(const Request& request, void* data) {
   const Console& console = *static_cast<const Console*>(data);
+  auto paint = [&](std::string_view code) { return Paint(console.colour, code); };
   const auto& f = request.fields;
   auto field = [&](std::size_t i) { return i < f.size() ? Readable(f[i]) : std::string(); };
   switch (request.code) {
     case 1:
-      if (console.show_log) std::cout << "\033[2m[log] " << field(2) << "\033[0m\n";
+      if (console.show_log)
+        std::cout << paint("\033[2m") << "[log] " << field(2) << paint("\033[0m") << '\n';
       return;
     case 34:
     case 52: {
       std::string where = request.code == 34 ? "group " : "private ";
-      std::cout << "\033[1;36m[bot -> " << where << field(2) << "]\033[0m\n" << field(3) << '\n';
+      std::cout << paint("\033[1;36m") << "[bot -> " << where << field(2) << "]"
+                << paint("\033[0m") << '\n'
+                << field(3) << '\n';
       if (!field(4).empty()) std::cout << "[picture] " << field(4) << '\n';
       return;
     }
     case 35:
     case 36:
     case 53:
-      std::cout << "\033[1;36m[bot -> " << field(2) << "] "
-                << (request.code == 36 ? "[voice] " : "[video] ") << field(3) << "\033[0m\n";
+      std::cout << paint("\033[1;36m") << "[bot -> " << field(2) << "] "
+                << (request.code == 36 ? "[voice] " : "[video] ") << field(3) << paint("\033[0m")
+                << '\n';
       return;
     default: {
-      std::cout << "\033[33m[request " << request.code << "]\033[0m";
+      std::cout << paint("\033[33m") << "[request " << request.code << "]" << paint("\033[0m");
       for (std::size_t i = 1; i < f.size(); ++i) std::cout << " | " << field(i);
       std::cout << '\n';
     }
@@ -174,14 +196,15 @@ void PrintHelp() {
 
 int RunInteractive(SimHost& host) {
   Console console;
+  console.colour = razi::sim::ConsoleColour(StandardOutputIsTerminal(), std::getenv("NO_COLOR"));
   host.SetObserver(&PrintReadable, &console);
   std::cout << "plugin: " << Readable(host.Initialize()) << '\n';
   host.Enable();
   PrintHelp();
   std::string line;
   for (;;) {
-    std::cout << "\033[1m[group " << console.group << " | member " << console.member << "]>\033[0m "
-              << std::flush;
+    std::cout << Paint(console.colour, "\033[1m") << "[group " << console.group << " | member "
+              << console.member << "]>" << Paint(console.colour, "\033[0m") << ' ' << std::flush;
     if (!std::getline(std::cin, line)) break;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;

@@ -101,4 +101,8 @@ std::string Unescape(std::string_view text) {
   return out;
 }
 
+bool ConsoleColour(bool output_is_terminal, const char* no_color) {
+  return output_is_terminal && (no_color == nullptr || *no_color == '\0');
+}
+
 }  // namespace razi::sim

@@ -1,27 +1,63 @@
 #include "sim_host.h"
 
-#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <utility>
 
 namespace razi::sim {
 
 namespace {
 
-// Every host alive, the newest last; requests go to the newest. When a short-lived host ends
-// (a test's own), the one made before it answers again (the plugin's long-lived one).
-std::vector<SimHost*>& LiveHosts() {
-  static std::vector<SimHost*> hosts;
-  return hosts;
-}
+// Every host has an entry of its own: the plugin calls the address its EventContext names, so
+// requests reach the host that made the context, however many hosts live at the same time. The
+// entries are a fixed set of functions, each bound to one slot of this table; a host takes a
+// free slot when it is made and gives it back when it is destroyed.
+constexpr std::size_t kEntrySlots = 64;
+std::array<std::atomic<SimHost*>, kEntrySlots> g_entry_hosts{};
+std::mutex g_entry_lock;
 
 #if defined(_WIN32) && defined(__i386__)
 // A real host's entry on Windows removes its argument from the stack.
-extern "C" __attribute__((stdcall)) const char* HostEntry(const char* request) {
+#define RAZI_SIM_ENTRY __attribute__((stdcall))
 #else
-extern "C" const char* HostEntry(const char* request) {
+#define RAZI_SIM_ENTRY
 #endif
-  const std::vector<SimHost*>& hosts = LiveHosts();
-  return hosts.empty() ? nullptr : hosts.back()->Answer(request);
+
+using EntryFunction = const char* (RAZI_SIM_ENTRY*)(const char*);
+
+template <std::size_t kSlot>
+RAZI_SIM_ENTRY const char* SlotEntry(const char* request) {
+  SimHost* host = g_entry_hosts[kSlot].load();
+  return host == nullptr ? nullptr : host->Answer(request);
+}
+
+template <std::size_t... kSlots>
+constexpr std::array<EntryFunction, sizeof...(kSlots)> MakeEntries(
+    std::index_sequence<kSlots...>) {
+  return {&SlotEntry<kSlots>...};
+}
+
+constexpr std::array<EntryFunction, kEntrySlots> kEntries =
+    MakeEntries(std::make_index_sequence<kEntrySlots>());
+
+std::size_t ClaimSlot(SimHost* host) {
+  std::lock_guard guard(g_entry_lock);
+  for (std::size_t i = 0; i < kEntrySlots; ++i) {
+    if (g_entry_hosts[i].load() == nullptr) {
+      g_entry_hosts[i].store(host);
+      return i;
+    }
+  }
+  std::fputs("razi sim host: more hosts at the same time than there are entries\n", stderr);
+  std::abort();
+}
+
+void ReleaseSlot(std::size_t slot, SimHost* host) {
+  std::lock_guard guard(g_entry_lock);
+  if (g_entry_hosts[slot].load() == host) g_entry_hosts[slot].store(nullptr);
 }
 
 constexpr int kSendCodes[] = {2,  3,  25, 26, 27, 28, 33, 34, 35, 36, 38, 39, 41, 42,
@@ -45,19 +81,16 @@ std::vector<std::string> SplitRequest(const std::string& text) {
   return fields;
 }
 
-SimHost::SimHost() { LiveHosts().push_back(this); }
+SimHost::SimHost() : slot_(ClaimSlot(this)) {}
 
-SimHost::~SimHost() {
-  std::vector<SimHost*>& hosts = LiveHosts();
-  hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
-}
+SimHost::~SimHost() { ReleaseSlot(slot_, this); }
 
 bool SimHost::Load(const std::string& library_path, std::string* error) {
   return library_.Load(library_path, error);
 }
 
 std::uintptr_t SimHost::EntryAddress() const {
-  return reinterpret_cast<std::uintptr_t>(&HostEntry);
+  return reinterpret_cast<std::uintptr_t>(kEntries[slot_]);
 }
 
 std::string SimHost::NextContext() {

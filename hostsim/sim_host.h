@@ -2,9 +2,13 @@
 // "api" is the address of its own request entry, records every request and answers each with a
 // scripted text (empty by default).
 //
+// Each host has a request entry of its own (EntryAddress()), so several hosts may live side by
+// side: a request reaches the host whose context the plugin was handed, never another one.
+//
 // Texts crossing this interface are GBK, as the plugin speaks; callers convert at their edge.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -86,6 +90,7 @@ class SimHost {
   const char* Answer(const char* request);
 
  private:
+  std::size_t slot_;  // which request entry is this host's
   PluginLibrary library_;
   std::vector<Request> requests_;
   std::map<int, std::string> answers_;

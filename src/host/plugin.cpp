@@ -2,13 +2,10 @@
 
 #include <utility>
 
+#include "store/ini_store.h"
+
 namespace razi {
 namespace {
-
-std::string& DataDirStorage() {
-  static std::string dir;
-  return dir;
-}
 
 std::string& PluginInfoStorage() {
   static std::string info;
@@ -22,9 +19,10 @@ platform::LocalDateTime& StartTimeStorage() {
 
 }  // namespace
 
-const std::string& DataDir() { return DataDirStorage(); }
+// The store keeps the folder; the plugin gives it at initialisation.
+const std::string& DataDir() { return IniStore::DataFolder(); }
 
-void SetDataDir(std::string dir) { DataDirStorage() = std::move(dir); }
+void SetDataDir(std::string dir) { IniStore::SetDataFolder(std::move(dir)); }
 
 std::string PluginInfoText() {
   return std::string(R"({"name":"razi","author":"vu","ver":")") + kPluginVersion +
@@ -53,7 +51,8 @@ const char* InitializePlugin() {
   dir += sep;
   dir += "razi";
   dir += sep;
-  SetDataDir(dir);
+  // The store is given its folder here, before any file is read or written.
+  IniStore::SetDataFolder(dir);
 
   if (!platform::DirectoryExists(dir)) CreateFolderTree(dir.substr(0, dir.size() - 1));
   for (const char* folder : kMediaFolders) {

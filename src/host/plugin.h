@@ -10,7 +10,8 @@ namespace razi {
 inline constexpr const char* kPluginVersion = "1.0.4";
 
 // The plugin's data folder: host run directory + "plugin_data" + "razi", with a trailing
-// separator. Empty until the host initialises the plugin.
+// separator. Empty until the host initialises the plugin. The store keeps it
+// (IniStore::DataFolder); these two are the plugin's names for it.
 const std::string& DataDir();
 // Sets the data folder directly (tests of subsystems that do not go through the exports).
 void SetDataDir(std::string dir);

@@ -9,7 +9,7 @@
 #include "checkin/profile.h"
 #include "games/game_dispatcher.h"
 #include "menus/usage_tips.h"
-#include "store/day_rollover.h"
+#include "pipeline/day_rollover.h"
 
 #include <iterator>
 

@@ -1,6 +1,7 @@
 #include "pipeline/identity.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "common/number.h"
 #include "common/random.h"
@@ -36,11 +37,16 @@ void Reply(const std::string& context, const std::string& group, std::string tex
 
 std::int64_t RegisteredUsers() { return ReadCounter(kSettingsFile, "服务器人数", "注册人数"); }
 
-// A name nobody holds yet: the fetched one, else the numbered "plp" name, else two random forms.
-std::string ChooseNickname(std::string_view qq) {
+// The reply when the user count cannot take one more registration.
+constexpr const char* kRegistrationsFull =
+    "[绑定提示]\r\n用户数量已达上限，暂时无法绑定QQ！\r\n如果不对请发送：问题反馈";
+
+// A name nobody holds yet: the fetched one, else the numbered "plp" name (`number` is the new
+// user's number), else two random forms.
+std::string ChooseNickname(std::string_view qq, std::int64_t number) {
   std::string nick = StorableNickname(FetchQQNickname(qq));
   if (nick.size() < 2 || nick.size() > 12) {
-    nick = "plp" + DecimalText(RegisteredUsers() + 1);
+    nick = "plp" + DecimalText(number);
     WriteLog("用户昵称过短或过长重新生成！");
   }
   if (GetQQByNickname(nick) != "无") {
@@ -58,8 +64,8 @@ std::string ChooseNickname(std::string_view qq) {
 }
 
 void Register(const std::string& context, const std::string& group, const std::string& sender,
-              const std::string& qq) {
-  const std::string nick = ChooseNickname(qq);
+              const std::string& qq, std::int64_t number) {
+  const std::string nick = ChooseNickname(qq, number);
   IniStore::WriteValue("用户绑定QQ.ini", "绑定的QQ", sender, qq);
   IniStore::WriteValue("用户是否绑定.ini", "绑定QQ", qq, "已绑定");
   IniStore::WriteValue("用户QQ取昵称.ini", "QQ取昵称", qq, nick);
@@ -100,7 +106,14 @@ bool BindingCommand(const std::string& context, const std::string& group, const 
     LogProcessingTime();
     return false;
   }
-  Register(context, group, sender, qq);
+  // The count must be able to take the new user, or nothing of the registration is written.
+  const std::optional<std::int64_t> number = CheckedAdd(RegisteredUsers(), 1);
+  if (!number) {
+    Reply(context, group, kRegistrationsFull);
+    LogProcessingTime();
+    return false;
+  }
+  Register(context, group, sender, qq, *number);
   return true;
 }
 

@@ -56,7 +56,7 @@ void StopwatchStart(std::string_view name) {
   Table().push_back({std::string(name), now});
 }
 
-std::string StopwatchElapsed(std::string_view name) {
+std::optional<double> StopwatchMilliseconds(std::string_view name) {
   name = EffectiveName(name);
   std::int64_t now = platform::PerformanceCounter();
   std::int64_t start = 0;
@@ -70,10 +70,15 @@ std::string StopwatchElapsed(std::string_view name) {
         break;
       }
     }
-    if (!found) return {};
+    if (!found) return std::nullopt;
   }
-  double ms = static_cast<double>(now - start) / static_cast<double>(platform::PerformanceFrequency()) * 1000.0;
-  return FormatElapsed(ms);
+  return static_cast<double>(now - start) / static_cast<double>(platform::PerformanceFrequency()) *
+         1000.0;
+}
+
+std::string StopwatchElapsed(std::string_view name) {
+  std::optional<double> ms = StopwatchMilliseconds(name);
+  return ms ? FormatElapsed(*ms) : std::string();
 }
 
 std::string FormatElapsed(double ms) {

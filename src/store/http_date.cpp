@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -126,8 +127,13 @@ std::int64_t EpochFromCivil(const CivilTime& t) {
 }
 
 CivilTime CivilFromEpoch(std::int64_t seconds) {
-  std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-  std::int64_t rest = seconds - days * 86400;
+  // Floor division without an intermediate that could leave the 64-bit range.
+  std::int64_t days = seconds / 86400;
+  std::int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    --days;
+    rest += 86400;
+  }
   CivilTime t;
   t.hour = static_cast<int>(rest / 3600);
   t.minute = static_cast<int>(rest % 3600 / 60);
@@ -142,7 +148,10 @@ CivilTime CivilFromEpoch(std::int64_t seconds) {
   const std::int64_t mp = (5 * doy + 2) / 153;
   t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2));
+  const std::int64_t year = yoe + era * 400 + (t.month <= 2);
+  t.year = year > std::numeric_limits<int>::max()   ? std::numeric_limits<int>::max()
+           : year < std::numeric_limits<int>::min() ? std::numeric_limits<int>::min()
+                                                    : static_cast<int>(year);
   return t;
 }
 

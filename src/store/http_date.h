@@ -20,6 +20,7 @@ struct CivilTime {
 // Leading and trailing blanks are ignored; anything else malformed gives nullopt.
 std::optional<std::int64_t> ParseHttpDate(std::string_view text);
 
+// Any 64-bit count of seconds; a year beyond the range of int is held at the nearest end.
 CivilTime CivilFromEpoch(std::int64_t seconds);
 std::int64_t EpochFromCivil(const CivilTime& time);
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "store/ini_store.h"
-
 namespace razi {
 
 namespace gbk {
@@ -362,10 +360,6 @@ std::string IniDocument::Serialize() const {
     for (const Line& l : s.body) out += l.text;
   }
   return out;
-}
-
-std::shared_ptr<const IniDocument> IniDocument::Load(std::string_view file) {
-  return IniStore::Document(file);
 }
 
 const IniDocument::Section* IniDocument::FirstSection(std::string_view folded) const {

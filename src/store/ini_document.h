@@ -84,10 +84,6 @@ class IniDocument {
   // The file's bytes: the parsed bytes with the edits applied.
   std::string Serialize() const;
 
-  // Through the store (pending writes included): the file relative to the data folder, or an
-  // empty document when it is missing.
-  static std::shared_ptr<const IniDocument> Load(std::string_view file);
-
   // ---- Reading ----
   // Every section in file order, duplicates included.
   std::vector<SectionView> Sections() const;

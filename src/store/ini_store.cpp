@@ -4,7 +4,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "host/plugin.h"
 #include "platform/platform.h"
 
 namespace razi {
@@ -33,6 +32,11 @@ Cache& TheCache() {
   return *cache;
 }
 
+std::string& DataFolderStorage() {
+  static std::string folder;
+  return folder;
+}
+
 std::string_view SkipLeadingControls(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= 0x20) s.remove_prefix(1);
   return s;
@@ -40,7 +44,7 @@ std::string_view SkipLeadingControls(std::string_view s) {
 
 // The full path of a data file, or nullopt when the name cannot name one.
 std::optional<std::string> ResolvePath(std::string_view file) {
-  const std::string& dir = DataDir();
+  const std::string& dir = DataFolderStorage();
   if (dir.empty()) return std::nullopt;
   file = SkipLeadingControls(file);
   if (std::size_t nul = file.find('\0'); nul != std::string_view::npos) file = file.substr(0, nul);
@@ -298,6 +302,10 @@ bool IniStore::HasPendingWrites() {
   }
   return false;
 }
+
+void IniStore::SetDataFolder(std::string folder) { DataFolderStorage() = std::move(folder); }
+
+const std::string& IniStore::DataFolder() { return DataFolderStorage(); }
 
 void IniStore::ResetCache() {
   Cache& cache = TheCache();

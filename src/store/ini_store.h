@@ -1,6 +1,9 @@
 // IniStore: the plugin's INI files, read and written as the Windows private-profile functions
 // do, kept parsed in memory and written back atomically.
 //
+// The store knows one data folder, given to it at initialisation (SetDataFolder); until then
+// every operation fails as without a folder.
+//
 // "file" is a name relative to the data folder ("机器设置.ini"). "\" and "/" both separate
 // folders, a leading or doubled separator is ignored ("\机器设置.ini" names the same file), and a
 // name with a ".." part is refused. Names and values are GBK texts; see ini_document.h for how
@@ -77,6 +80,10 @@ class IniStore {
   // The whole file as it stands now, pending writes included; an empty document when missing.
   // The document does not change afterwards, later writes make a new one.
   static std::shared_ptr<const IniDocument> Document(std::string_view file);
+
+  // The folder every file name is relative to (GBK, with a trailing separator); empty until set.
+  static void SetDataFolder(std::string folder);
+  static const std::string& DataFolder();
 
   // Writes every changed file back to disk. Called before each export returns to the host.
   static void FlushPendingWrites();

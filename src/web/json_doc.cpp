@@ -81,7 +81,33 @@ const Json* Resolve(const Json* root, std::string_view gbk_path) {
   return current;
 }
 
-// The text of a value as ECMAScript's String() gives it (UTF-8).
+// True when the arrays and objects of the JSON text nest no deeper than kJsonMaxDepth. Brackets
+// inside strings do not count; a text that is not JSON may give any answer (the parser refuses
+// it anyway). Keeps every later walk over the document, which recurses per level, bounded.
+bool NestingWithinLimit(std::string_view utf8) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kJsonMaxDepth) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
+// The text of a value as ECMAScript's String() gives it (UTF-8). Recurses once per array level,
+// which Parse bounds by kJsonMaxDepth.
 void AppendText(const Json& value, std::string& out) {
   switch (value.type()) {
     case Json::value_t::string:
@@ -170,7 +196,9 @@ bool JsonDoc::Parse(std::string_view text) {
   impl_->loaded = false;
   impl_->root = Json();
   if (text.empty()) return false;
-  Json parsed = Json::parse(platform::GbkToUtf8(text), nullptr, /*allow_exceptions=*/false);
+  const std::string utf8 = platform::GbkToUtf8(text);
+  if (!NestingWithinLimit(utf8)) return false;
+  Json parsed = Json::parse(utf8, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded() || parsed.is_null()) return false;
   impl_->root = std::move(parsed);
   impl_->loaded = true;

@@ -2,11 +2,15 @@
 // "rw[2].text" or "[1].url". Texts in and out are GBK.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace razi::web {
+
+// The deepest nesting of arrays and objects a document may have; a deeper text is malformed.
+inline constexpr std::size_t kJsonMaxDepth = 256;
 
 class JsonDoc {
  public:
@@ -16,7 +20,7 @@ class JsonDoc {
   JsonDoc& operator=(JsonDoc&&) noexcept;
 
   // Replaces the document by the value the GBK text denotes. False (and an empty document) when
-  // the text is empty, not one valid JSON value, or null.
+  // the text is empty, not one valid JSON value, null, or nested deeper than kJsonMaxDepth.
   bool Parse(std::string_view text);
   // The value at the path as text: strings as they are, numbers in ECMAScript form, "true" /
   // "false", "[object Object]" for objects, arrays as their elements' texts joined by ",".

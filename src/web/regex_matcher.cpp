@@ -174,6 +174,18 @@ struct Node {
 constexpr int kMaxDepth = 200;
 constexpr int kMaxRepeat = 1000;
 constexpr std::size_t kMaxProgram = 100000;
+// Capture groups, enough for every "$nn" of a replacement.
+constexpr int kMaxGroups = 99;
+// Capture slots of one thread list: instructions times 2 (groups + 1). Bounds the matcher's
+// memory (1 MB per list) and its work per position of the subject, whatever the pattern.
+constexpr std::size_t kMaxThreadCells = std::size_t{1} << 17;
+// Positions all searches of one subject may visit together, per character of the subject. One
+// search visits each position at most once; global matching searches again from the end of
+// each match, and a pattern whose failing alternatives run far past its matches would visit the
+// same positions again and again.
+constexpr std::size_t kVisitsPerCharacter = 16;
+// Capture values kept for all matches together (32 MB).
+constexpr std::size_t kMaxKeptSpans = std::size_t{1} << 22;
 
 class Parser {
  public:
@@ -289,6 +301,7 @@ class Parser {
             return std::nullopt;  // look-around and named groups are not supported
           }
         } else {
+          if (prog_.groups >= kMaxGroups) return std::nullopt;
           capture = ++prog_.groups;
         }
         auto inner = ParseAlternation(depth + 1);
@@ -489,7 +502,8 @@ class Compiler {
     if (!Gen(root, 0)) return false;
     Emit({Op::kSave, Assertion::kLineStart, 0, 1, 0});
     Emit({Op::kMatch});
-    return prog_.insts.size() <= kMaxProgram;
+    const std::size_t slots = 2 * static_cast<std::size_t>(prog_.groups + 1);
+    return prog_.insts.size() <= kMaxProgram && prog_.insts.size() * slots <= kMaxThreadCells;
   }
 
  private:
@@ -610,7 +624,8 @@ class ThreadList {
 
 class Matcher {
  public:
-  Matcher(const Program& prog, const std::vector<char32_t>& in, bool icase, bool multiline)
+  Matcher(const Program& prog, const std::vector<char32_t>& in, bool icase, bool multiline,
+          std::size_t visit_budget)
       : prog_(prog),
         in_(in),
         icase_(icase),
@@ -618,12 +633,15 @@ class Matcher {
         slots_(2 * static_cast<std::size_t>(prog.groups + 1)),
         clist_(prog.insts.size(), slots_),
         nlist_(prog.insts.size(), slots_),
-        work_(slots_) {
+        work_(slots_),
+        visits_left_(visit_budget) {
     // A pattern that always begins with one literal character (after the start marker).
     if (prog.insts.size() > 1 && prog.insts[1].op == Op::kChar) first_char_ = prog.insts[1].c;
   }
 
   // Leftmost match at or after `start`, with ECMAScript priorities; caps of code point indexes.
+  // One pass: a new thread starts at every position until a match is under way. False also when
+  // the visit budget ran out (Exhausted()).
   bool Search(std::size_t start, std::vector<long>& caps) {
     clist_.Clear();
     nlist_.Clear();
@@ -632,9 +650,12 @@ class Matcher {
     for (std::size_t pos = start;; ++pos) {
       if (!matched && clist_.Empty() && first_char_) {
         // Nothing under way: go straight to the next place where the pattern can begin.
+        const std::size_t from = pos;
         while (pos < n && (icase_ ? FoldCase(in_[pos]) : in_[pos]) != *first_char_) ++pos;
+        if (!Spend(pos - from)) return false;
         if (pos == n) break;
       }
+      if (!Spend(1)) return false;
       if (!matched) {
         std::fill(work_.begin(), work_.end(), -1L);
         AddThread(clist_, 0, pos);
@@ -674,7 +695,19 @@ class Matcher {
     return matched;
   }
 
+  bool Exhausted() const { return exhausted_; }
+
  private:
+  bool Spend(std::size_t visits) {
+    if (visits > visits_left_) {
+      exhausted_ = true;
+      visits_left_ = 0;
+      return false;
+    }
+    visits_left_ -= visits;
+    return true;
+  }
+
   bool Check(Assertion a, std::size_t pos) const {
     const std::size_t n = in_.size();
     switch (a) {
@@ -743,6 +776,8 @@ class Matcher {
   std::vector<long> work_;
   std::vector<StackEntry> stack_;
   std::optional<char32_t> first_char_;
+  std::size_t visits_left_;
+  bool exhausted_ = false;
 };
 
 }  // namespace
@@ -769,15 +804,28 @@ bool RegexMatcher::Create(std::string_view pattern, std::string_view subject, bo
   valid_ = true;
 
   DecodedText text = DecodeGbk(subject_);
-  Matcher matcher(prog, text.chars, !case_sensitive, multiline);
+  Matcher matcher(prog, text.chars, !case_sensitive, multiline,
+                  kVisitsPerCharacter * (text.chars.size() + 1));
   std::vector<long> caps;
   std::size_t start = 0;
+  bool too_many = false;
   while (start <= text.chars.size() && matcher.Search(start, caps)) {
+    if (spans_.size() + caps.size() > kMaxKeptSpans) {
+      too_many = true;
+      break;
+    }
     for (long cap : caps)
       spans_.push_back(cap < 0 ? -1 : text.offsets[static_cast<std::size_t>(cap)]);
     if (!global) break;
     auto end = static_cast<std::size_t>(caps[1]);
     start = end == static_cast<std::size_t>(caps[0]) ? end + 1 : end;
+  }
+  if (too_many || matcher.Exhausted()) {
+    // More matches than can be kept, or more work than the linear bound allows: nothing is
+    // reported rather than a part.
+    spans_.clear();
+    valid_ = false;
+    return false;
   }
   return true;
 }

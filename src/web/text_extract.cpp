@@ -12,7 +12,13 @@ std::size_t GbkCharLength(std::string_view text, std::size_t pos) {
 }
 
 std::size_t GbkFind(std::string_view text, std::string_view what, std::size_t from) {
-  if (what.empty()) return from <= text.size() ? from : std::string_view::npos;
+  if (what.empty()) {
+    // The empty text is found at the first character boundary at or after `from`.
+    if (from > text.size()) return std::string_view::npos;
+    std::size_t pos = 0;
+    while (pos < from) pos += GbkCharLength(text, pos);
+    return pos;
+  }
   // Walk character boundaries from the start so that `from` itself is checked for alignment.
   std::size_t pos = 0;
   while (pos < text.size()) {

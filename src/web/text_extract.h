@@ -8,7 +8,9 @@ namespace razi::web {
 
 // In marker texts (and in regex patterns with the quote option) these four characters stand for
 // one double quote.
-inline constexpr std::string_view kQuoteMarker = "#引号";
+// "#引号" in GBK, spelt in bytes so that this header reads the same in every build (the fuzzing
+// build compiles without the GBK code page).
+inline constexpr std::string_view kQuoteMarker = "#\xD2\xFD\xBA\xC5";
 
 // The text between the first `left` marker and the first `right` marker after it (markers
 // case-sensitive, "#引号" read as a double quote). Empty when either marker is missing. Markers

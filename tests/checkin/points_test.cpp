@@ -61,7 +61,7 @@ TEST_F(NewbieGiftTest, ABalanceThatWouldOverflowIsRefused) {
   SetIni("积分数据.ini", "积分数量", "123456", "9223372036854775800");
   auto replies = Say("领取新手礼包");
   ASSERT_EQ(replies.size(), 1u);
-  EXPECT_NE(replies[0], kGiftReply);
+  EXPECT_EQ(replies[0], "[新手礼包]\r\n你的积分已达上限，暂时无法领取新手礼包！");
   EXPECT_EQ(Ini("积分数据.ini", "积分数量", "123456"), "9223372036854775800");
   EXPECT_EQ(Ini("用户设置信息.ini", "123456", "新手礼包领取"), "<none>");
 }

@@ -54,6 +54,12 @@ with tempfile.TemporaryDirectory() as run_dir:
     check(os.path.isdir(os.path.join(run_dir, "plugin_data", "razi", "漂流瓶内容图片")),
           "the data folder lies in the run folder")
 
+    # The console on a pipe (not a terminal) prints plain text.
+    chat = subprocess.run([razi_host, "--run-dir", run_dir], input="hello\n:quit\n".encode(),
+                          capture_output=True, timeout=60)
+    check(chat.returncode == 0 and b"[bot -> group" in chat.stdout and b"\x1b" not in chat.stdout,
+          "the console prints no colour codes when its output is not a terminal")
+
     bad = run("group 1 2 hi\nbogus line\n", run_dir)
     check(bad.returncode == 2 and b"line 2" in bad.stderr, "an unknown script command is an error")
 

@@ -27,5 +27,23 @@ TEST(RenderTest, ScriptEscapes) {
   EXPECT_EQ(Unescape("end\\"), "end\\");
 }
 
+TEST(RenderTest, ColourOnlyOnATerminalWithoutNoColor) {
+  struct Case {
+    bool terminal;
+    const char* no_color;
+    bool colour;
+  };
+  const Case cases[] = {
+      {true, nullptr, true}, {true, "", true},     {true, "1", false},
+      {false, nullptr, false}, {false, "", false}, {false, "1", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConsoleColour(c.terminal, c.no_color), c.colour)
+        << c.terminal << " " << (c.no_color == nullptr ? "unset" : c.no_color);
+  }
+  EXPECT_EQ(Paint(true, "\033[1m"), "\033[1m");
+  EXPECT_EQ(Paint(false, "\033[1m"), "");
+}
+
 }  // namespace
 }  // namespace razi::sim

@@ -147,6 +147,28 @@ TEST_F(BindingTest, ShortOrMissingNamesBecomeNumberedNames) {
   EXPECT_EQ(Ini("用户QQ取昵称.ini", "QQ取昵称", "456789"), "plp11");
 }
 
+TEST_F(BindingTest, AUserCountAtTheTopOfTheRangeRefusesTheRegistration) {
+  SetIni("机器设置.ini", "服务器人数", "注册人数", "9223372036854775807");
+  MemberName("a");  // too short: the numbered name would be needed
+  int result = -1;
+  auto replies = Say("s1", "绑定123456", &result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(replies, std::vector<std::string>{"[绑定提示]\r\n用户数量已达上限，暂时无法绑定QQ！"
+                                              "\r\n如果不对请发送：问题反馈"});
+  EXPECT_EQ(Ini("机器设置.ini", "服务器人数", "注册人数"), "9223372036854775807");
+  for (const char* file : {"用户绑定QQ.ini", "用户是否绑定.ini", "用户QQ取昵称.ini",
+                           "用户昵称取QQ.ini", "用户注册时间.ini"}) {
+    EXPECT_FALSE(DataFileExists(file)) << Utf8(file);
+  }
+
+  // One below the top still registers, with the last number.
+  SetIni("机器设置.ini", "服务器人数", "注册人数", "9223372036854775806");
+  Say("s1", "绑定123456", &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Ini("用户QQ取昵称.ini", "QQ取昵称", "123456"), "plp9223372036854775807");
+  EXPECT_EQ(Ini("机器设置.ini", "服务器人数", "注册人数"), "9223372036854775807");
+}
+
 TEST_F(BindingTest, AHostileNameCannotCorruptRequestsOrFiles) {
   // The JSON escapes \r\n put a real line break into the name.
   MemberName(std::string("a") + kSep + "b\\r\\n[x]=y?");
@@ -190,6 +212,8 @@ TEST_F(BindingTest, UnboundSendersGetThePromptAndAreCounted) {
   WriteFileBytes(DataDir() / Utf8("图片素材") / Utf8("绑定提示1.jpg"), "jpeg");
   Host().GroupMessage("g1", "u9", "你好");
   auto second = TakeRequests();
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
   ASSERT_EQ(first[0].code, 34);
   EXPECT_EQ(first[0].fields[3], "请绑定\r\n谢谢");
   EXPECT_EQ(first[0].fields[4], "");

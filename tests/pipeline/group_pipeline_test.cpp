@@ -1,14 +1,21 @@
 // The group pipeline: text preparation, the handler chain, contained failures, the stopwatch.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/plugin.h"
+#include "games/game_dispatcher.h"
+#include "menus/usage_tips.h"
 #include "pipeline/current_context.h"
+#include "pipeline/day_rollover.h"
 #include "pipeline/group_pipeline.h"
 #include "pipeline/stopwatch.h"
+#include "platform/platform.h"
 #include "store/ini_store.h"
 #include "support/core_fixture.h"
 #include "support/temp_dir.h"
@@ -58,7 +65,19 @@ TEST_F(GroupPipelineTest, AThrowingHandlerIsContainedLoggedAndTheChainGoesOn) {
   EXPECT_EQ(lines[2].rfind("消息处理耗时>", 0), 0u);
 }
 
-TEST_F(GroupPipelineTest, TheChainHasSixteenSlots) { EXPECT_EQ(GroupHandlerChain().size(), 16u); }
+TEST_F(GroupPipelineTest, TheChainKeepsItsSlotsInTheirFixedOrder) {
+  const char* const names[] = {"每日换日", "每日签到", "漂流瓶",   "许愿瓶",   "语音命令", "视频命令",
+                               "图片命令", "小游戏",   "排行榜",   "查询命令", "游戏查询", "个人信息",
+                               "主人命令", "菜单",     "卡片测试", "使用提示"};
+  const auto chain = GroupHandlerChain();
+  ASSERT_EQ(chain.size(), std::size(names));
+  for (std::size_t i = 0; i < chain.size(); ++i) EXPECT_STREQ(chain[i].name, names[i]) << i;
+  // The slots wired to the handlers that exist; slots of features still to come may be wired
+  // later without changing this check.
+  EXPECT_EQ(chain[0].handler, &DailyRollover);
+  EXPECT_EQ(chain[7].handler, &GameDispatcher);
+  EXPECT_EQ(chain[15].handler, &UsageTips);
+}
 
 TEST(StopwatchTest, ElapsedTexts) {
   struct Case {
@@ -79,13 +98,37 @@ TEST(StopwatchTest, ElapsedTexts) {
   for (const Case& c : cases) EXPECT_EQ(FormatElapsed(c.ms), c.text) << c.ms;
 }
 
-TEST(StopwatchTest, NamesNeverStartedAreEmpty) {
+// Waits (busy, on the stopwatch's own counter) until the counter moved on.
+void LetTheCounterMove() {
+  const std::int64_t start = platform::PerformanceCounter();
+  while (platform::PerformanceCounter() == start) {
+  }
+}
+
+TEST(StopwatchTest, NamesNeverStartedHaveNoTime) {
+  EXPECT_EQ(StopwatchMilliseconds("从未开始"), std::nullopt);
   EXPECT_EQ(StopwatchElapsed("从未开始"), "");
+  StopwatchStart("started-once");
+  EXPECT_EQ(StopwatchMilliseconds("Started-once"), std::nullopt);  // names compare exactly
+  ASSERT_NE(StopwatchMilliseconds("started-once"), std::nullopt);
+  EXPECT_GE(*StopwatchMilliseconds("started-once"), 0.0);
+}
+
+TEST(StopwatchTest, TheEmptyNameIsTheDefaultTimer) {
   StopwatchStart("");
-  EXPECT_NE(StopwatchElapsed("耗时"), "<unset>");  // the empty name is "耗时"
-  StopwatchStart("started");
-  StopwatchStart("started");                   // restarting is allowed
-  EXPECT_EQ(StopwatchElapsed("Started"), "");  // names compare exactly
+  EXPECT_NE(StopwatchMilliseconds("耗时"), std::nullopt);
+  EXPECT_NE(StopwatchMilliseconds(""), std::nullopt);
+}
+
+TEST(StopwatchTest, RestartingMeasuresFromTheRestart) {
+  StopwatchStart("restarted");
+  LetTheCounterMove();
+  StopwatchStart("later");
+  LetTheCounterMove();
+  StopwatchStart("restarted");  // now started after "later"
+  const double restarted = *StopwatchMilliseconds("restarted");
+  const double later = *StopwatchMilliseconds("later");
+  EXPECT_LT(restarted, later);
 }
 
 TEST(CleanMessageTextTest, RemovesSlashesAndAsciiSpacesOnly) {

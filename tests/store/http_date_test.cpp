@@ -2,6 +2,9 @@
 
 #include "store/http_date.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace razi {
 namespace {
 
@@ -23,6 +26,25 @@ TEST(HttpDateTest, MalformedDatesAreRejected) {
         "Sun, 06 Nov 1994 24:00:00 GMT", "Sun, 06 Nov 94 08:49:37 GMT"}) {
     EXPECT_EQ(ParseHttpDate(text), std::nullopt) << text;
   }
+}
+
+TEST(HttpDateTest, TheEndsOfTheSecondsRangeGiveATime) {
+  // The years of these instants are beyond int: they are held at its ends; the time of day and
+  // the weekday are still right.
+  const CivilTime lowest = CivilFromEpoch(std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(lowest.year, std::numeric_limits<int>::min());
+  EXPECT_EQ(lowest.hour, 8);
+  EXPECT_EQ(lowest.minute, 29);
+  EXPECT_EQ(lowest.second, 52);
+  EXPECT_EQ(lowest.weekday, 0);
+  const CivilTime highest = CivilFromEpoch(std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(highest.year, std::numeric_limits<int>::max());
+  EXPECT_EQ(highest.hour, 15);
+  EXPECT_EQ(highest.minute, 30);
+  EXPECT_EQ(highest.second, 7);
+  EXPECT_EQ(highest.weekday, 0);
+  // One second before the epoch.
+  EXPECT_EQ(CivilFromEpoch(-1), (CivilTime{1969, 12, 31, 23, 59, 59, 3}));
 }
 
 TEST(HttpDateTest, CivilTimeRoundTripsAcrossBoundaries) {

@@ -259,7 +259,7 @@ TEST_F(IniStoreTest, DocumentIsASnapshot) {
   IniStore::WriteValue(kF, "T", "k", "3");
   EXPECT_EQ(before->Find("S", "k"), "1");
   EXPECT_EQ(before->SectionNames(), std::vector<std::string>{"S"});
-  EXPECT_EQ(IniDocument::Load(kF)->Find("S", "k"), "2");
+  EXPECT_EQ(IniStore::Document(kF)->Find("S", "k"), "2");
 }
 
 // Counting and drawing by position follow the store's own writes and an operator's edit.

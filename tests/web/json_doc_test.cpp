@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace razi::web {
 namespace {
 
@@ -67,6 +69,29 @@ TEST(JsonDoc, FailedParseLeavesAnEmptyDocument) {
   EXPECT_EQ(doc.GetText(""), "plain");
   EXPECT_TRUE(doc.Parse(" false "));
   EXPECT_EQ(doc.GetText(""), "false");
+}
+
+// A web answer nested as deep as the reader allows, or one level deeper.
+std::string NestedAnswer(std::size_t levels) {
+  return R"({"data":{"name":)" + std::string(levels, '[') + "1" + std::string(levels, ']') + "}}";
+}
+
+TEST(JsonDoc, DeeplyNestedAnswersAreMalformed) {
+  JsonDoc doc;
+  // The two objects around the arrays count as levels too.
+  ASSERT_TRUE(doc.Parse(NestedAnswer(kJsonMaxDepth - 2)));
+  EXPECT_EQ(doc.GetText("data.name"), "1");
+  EXPECT_FALSE(doc.Parse(NestedAnswer(kJsonMaxDepth - 1)));
+  EXPECT_EQ(doc.GetText("data.name"), "");
+  // Far deeper answers are refused without exhausting the stack.
+  for (std::size_t levels : {20000u, 100000u}) {
+    EXPECT_FALSE(doc.Parse(NestedAnswer(levels))) << levels;
+    EXPECT_EQ(doc.GetText("data.name"), "") << levels;
+  }
+  // Brackets inside strings are text, not levels.
+  const std::string text = "\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"";
+  ASSERT_TRUE(doc.Parse(R"({"a":)" + text + "}"));
+  EXPECT_EQ(doc.GetText("a").size(), 2001u);
 }
 
 TEST(JsonDoc, ParsesGbkTextWithChineseMembers) {

@@ -148,6 +148,49 @@ TEST(RegexMatcher, Replace) {
   }
 }
 
+TEST(RegexMatcher, WorkStaysLinearInTheSubject) {
+  RegexMatcher m;
+  // Every search's failing ".*b" runs to the end of the subject, and each finds one "a": the
+  // searches together would visit the subject once per match. Refused instead.
+  const std::string run(16000, 'a');
+  EXPECT_FALSE(m.Create(".*b|a", run));
+  EXPECT_EQ(m.MatchCount(), 0);
+  EXPECT_EQ(m.Replace("x"), run);
+  // The same pattern over a short subject, and as the first match only, still runs.
+  ASSERT_TRUE(m.Create(".*b|a", "aaa"));
+  EXPECT_EQ(m.MatchCount(), 3);
+  ASSERT_TRUE(m.Create(".*b|a", run, false, true, false));
+  EXPECT_EQ(m.MatchCount(), 1);
+  // Ordinary global patterns over long subjects keep every match.
+  ASSERT_TRUE(m.Create("a", run));
+  EXPECT_EQ(m.MatchCount(), 16000);
+  ASSERT_TRUE(m.Create("x*", run));  // an empty match at every position
+  EXPECT_EQ(m.MatchCount(), 16001);
+  std::string lines;
+  for (int i = 0; i < 2000; ++i) lines += "<a href=x>" + std::to_string(i) + "</a> tail\n";
+  ASSERT_TRUE(m.Create("<a (.*)>(\\d+)<", lines));
+  EXPECT_EQ(m.MatchCount(), 2000);
+  EXPECT_EQ(m.SubmatchText(2000, 2), "1999");
+}
+
+TEST(RegexMatcher, PatternsBeyondTheMemoryBoundsAreRefused) {
+  auto groups = [](int n) {
+    std::string p;
+    for (int i = 0; i < n; ++i) p += "()";
+    return p;
+  };
+  RegexMatcher m;
+  EXPECT_TRUE(m.Create(groups(99) + "a", "a"));
+  EXPECT_EQ(m.SubmatchCount(), 99);
+  EXPECT_FALSE(m.Create(groups(100) + "a", "a"));
+  // Five hundred empty groups repeated 99 times: about a kilobyte of pattern.
+  EXPECT_FALSE(m.Create("(?:" + groups(500) + "){99}", "a"));
+  // A long program is fine with few groups, refused with many (its thread lists would hold
+  // program size times 2 (groups + 1) positions).
+  EXPECT_TRUE(m.Create(groups(9) + "(?:a{1000}){3}", "b"));
+  EXPECT_FALSE(m.Create(groups(99) + "(?:a{1000}){3}", "b"));
+}
+
 TEST(RegexMatcher, MegabyteSubjectDoesNotExhaustTheStack) {
   std::string subject;
   while (subject.size() < (1u << 20)) subject += "abcx";

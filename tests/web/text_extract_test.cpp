@@ -32,6 +32,31 @@ TEST(TextBetween, NeverMatchesInsideAChineseCharacter) {
   EXPECT_EQ(TextBetween("[乨d]", "[", "d"), "乨");
 }
 
+TEST(GbkFind, FindsOnlyOnCharacterBoundaries) {
+  struct Case {
+    std::string text, what;
+    std::size_t from, expected;
+  };
+  const std::size_t npos = std::string_view::npos;
+  const Case cases[] = {
+      // The empty text is found at the first boundary at or after `from`, never inside "\x90\xD1".
+      {"\x90\xD1", "", 0, 0},
+      {"\x90\xD1", "", 1, 2},
+      {"\x90\xD1", "", 2, 2},
+      {"\x90\xD1", "", 3, npos},
+      {"a\x90\xD1" "b", "", 2, 3},
+      {"", "", 0, 0},
+      // A needle that would start on a trail byte is not found there.
+      {"\x90\xD1\xD1", "\xD1", 0, 2},
+      {"\x90\xD1", "\xD1", 0, npos},
+      {"ab", "b", 0, 1},
+      {"ab", "b", 2, npos},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GbkFind(c.text, c.what, c.from), c.expected) << c.from << " " << c.what.size();
+  }
+}
+
 TEST(ChineseOnly, KeepsOnlyChineseCharacters) {
   struct Case {
     std::string text;

@@ -1,4 +1,4 @@
-#include "store/day_rollover.h"
+#include "pipeline/day_rollover.h"
 
 #include <string>
 

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (preset "fuzz": clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each one in turn, at the lowest priority, from its seed
+# corpus in fuzz/corpus/TARGET. Inputs the fuzzer finds go to build/fuzz/corpus/TARGET (kept
+# between runs); a failing input is saved in build/fuzz/findings/TARGET/ and fails the script.
+#
+#   scripts/fuzz.sh                  every target for 20 s (the CI step)
+#   scripts/fuzz.sh --long           every target for 30 min or 10 million runs, whichever first
+#   scripts/fuzz.sh SECONDS [TARGET...]   (FUZZ_RUNS=N also stops each target after N runs)
+#
+# Targets: ini json_path regex http_date event_context text_extract
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=20
+runs=${FUZZ_RUNS:--1}
+if [[ "${1:-}" == "--long" ]]; then
+  seconds=1800
+  runs=10000000
+  shift
+elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then
+  seconds=$1
+  shift
+fi
+targets=("$@")
+if [[ ${#targets[@]} -eq 0 ]]; then
+  targets=(ini json_path regex http_date event_context text_extract)
+fi
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+failed=()
+summary=()
+for target in "${targets[@]}"; do
+  seeds=fuzz/corpus/$target
+  [[ -d "$seeds" ]] || { echo "no such fuzz target: $target"; exit 2; }
+  corpus=build/fuzz/corpus/$target
+  findings=build/fuzz/findings/$target
+  mkdir -p "$corpus" "$findings"
+  log=build/fuzz/$target.log
+  echo "== fuzz_$target: up to $seconds s$([[ $runs -gt 0 ]] && echo " or $runs runs")"
+  status=0
+  # -timeout: an input that takes more than 10 s is a finding (no parser may be that slow).
+  nice -n 19 "build/fuzz/fuzz_$target" -max_total_time="$seconds" -runs="$runs" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
+    "$corpus" "$seeds" >"$log" 2>&1 || status=$?
+  executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  took=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
+  if [[ $status -ne 0 ]]; then
+    failed+=("$target")
+    tail -40 "$log"
+    summary+=("$target: FAILED after ${executed:-?} runs (see $log and $findings/)")
+  else
+    summary+=("$target: ${executed:-?} runs in ${took:-?} s, no finding")
+  fi
+done
+
+echo "== fuzzing summary"
+printf '  %s\n' "${summary[@]}"
+if [[ ${#failed[@]} -gt 0 ]]; then
+  echo "fuzz targets with findings: ${failed[*]}"
+  exit 1
+fi
