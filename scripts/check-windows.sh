@@ -35,5 +35,15 @@ trap stop_fake EXIT
 read -r -t 30 port <&"${FAKE[0]}" || { echo "the fake web service did not start"; exit 1; }
 echo "fake web service on 127.0.0.1:$port"
 
+# The local fake mail server of the mail checks: a certificate made now in a temporary folder,
+# one port with STARTTLS and one without.
+smtp_dir=$(mktemp -d)
+coproc SMTP { exec python3 "$(dirname "$0")/../tests/support/fake_smtp.py" "$smtp_dir" 900; }
+stop_smtp() { eval "exec ${SMTP[1]}>&-" 2>/dev/null || true; wait "$SMTP_PID" 2>/dev/null || true; rm -rf "$smtp_dir"; }
+trap 'stop_fake; stop_smtp' EXIT
+read -r -t 60 smtp_setup <&"${SMTP[0]}" || { echo "the fake mail server did not start"; exit 1; }
+echo "fake mail server: $smtp_setup"
+
 export WINEDEBUG=-all WINEPREFIX="${WINEPREFIX:-$PWD/$build/wineprefix}"
 (cd "$build" && timeout 600 wine razi-wine-check.exe razi.dll "http://127.0.0.1:$port")
+(cd "$build" && RAZI_FAKE_SMTP="$smtp_setup" timeout 300 wine razi-wine-mail-check.exe)
