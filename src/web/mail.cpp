@@ -72,8 +72,16 @@ std::optional<web::SmtpServer> MakeServer(const std::string& host, const std::st
 
 std::string NextMessageId(const std::string& domain) {
   static std::atomic<unsigned> counter{0};
-  return "<" + std::to_string(static_cast<long long>(std::time(nullptr))) + "." + std::to_string(platform::CurrentProcessId()) +
-         "." + std::to_string(++counter) + "@" + domain + ">";
+  std::string id(1, '<');
+  id += std::to_string(static_cast<long long>(std::time(nullptr)));
+  id += '.';
+  id += std::to_string(platform::CurrentProcessId());
+  id += '.';
+  id += std::to_string(++counter);
+  id += '@';
+  id += domain;
+  id += '>';
+  return id;
 }
 
 // One mail over one conversation with the server. Empty text on success.

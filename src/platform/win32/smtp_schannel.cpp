@@ -466,6 +466,7 @@ std::string OpenSession(SmtpConnection& c, const SmtpServer& server) {
   std::string mechanisms;
   if (!Offers(reply, "AUTH", &mechanisms)) return "the mail server offers no login";
   mechanisms += ' ';
+  for (char& ch : mechanisms) ch = ch == '=' ? ' ' : ch;  // the old form "AUTH=PLAIN LOGIN"
   if (mechanisms.find(" PLAIN ") != std::string::npos) {
     std::string token;
     token += '\0';
