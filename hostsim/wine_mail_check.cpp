@@ -3,7 +3,7 @@
 // the Chinese subject and body arriving as sent, no credentials for a server without STARTTLS or
 // with a certificate nobody trusts, and an unreachable server failing.
 //
-//   RAZI_FAKE_SMTP="STARTTLS_PORT PLAIN_PORT CERTIFICATE RECORDS" razi-wine-mail-check.exe
+//   RAZI_FAKE_SMTP="STARTTLS_PORT PLAIN_PORT CERTIFICATE RECORDS SILENT_PORT" razi-wine-mail-check.exe
 //
 // (the first output line of fake_smtp.py; the two files may be POSIX paths, read through Wine's
 // Z: drive). Exit code 0 when every check passed.
@@ -44,7 +44,7 @@ std::string WindowsPath(std::string path) {
 }
 
 struct FakeSmtp {
-  int starttls_port = 0, plain_port = 0;
+  int starttls_port = 0, plain_port = 0, silent_port = 0;
   std::string certificate, records;
 
   std::vector<nlohmann::json> Records(const std::string& event, int port) const {
@@ -132,6 +132,12 @@ void CheckMail(const FakeSmtp& smtp) {
   Set("端口", "1");
   Check(!razi::SendMail("123456@qq.com", "【razi】", "正文"), "mail: an unreachable server fails");
 
+  razi::web::SmtpServer silent{"localhost", smtp.silent_port, "razibot", code, 300, ""};
+  const std::string silence = razi::web::PlatformSmtpTransport().Send(
+      silent, {"razibot@163.com", "1@qq.com", "Subject: x\r\n\r\nx\r\n"});
+  Check(silence == "greeting: the mail server stopped answering",
+        "mail: a server that never answers is left at the time-out");
+
   Set("端口", std::to_string(smtp.starttls_port));
   Check(razi::SmtpConnectionTest("localhost", "typed-user", code),
         "mail: the connection test logs in over TLS");
@@ -145,6 +151,15 @@ void CheckMail(const FakeSmtp& smtp) {
             mails[1]["subject"] == GbkToUtf8("测试可用") &&
             Lines(mails[1]["body"].get<std::string>()) == GbkToUtf8("测试内容"),
         "mail: the test mail arrives with its subject and body");
+
+  // Longer than one TLS record: the message goes out in pieces and arrives whole.
+  std::string long_body;
+  while (long_body.size() < 40000) long_body += "第" + std::to_string(long_body.size()) + "行\r\n";
+  Check(razi::SendMailFrom("tester", "friend@example.com", "长邮件", long_body).empty(),
+        "mail: a mail of 40000 bytes is accepted");
+  mails = smtp.Records("mail", smtp.starttls_port);
+  Check(mails.size() == 3 && Lines(mails[2]["body"].get<std::string>()) == Lines(GbkToUtf8(long_body)),
+        "mail: a mail of 40000 bytes arrives whole");
 }
 
 }  // namespace
@@ -157,7 +172,8 @@ int main() {
   }
   FakeSmtp smtp;
   std::istringstream fields(setup);
-  fields >> smtp.starttls_port >> smtp.plain_port >> smtp.certificate >> smtp.records;
+  fields >> smtp.starttls_port >> smtp.plain_port >> smtp.certificate >> smtp.records >>
+      smtp.silent_port;
   smtp.certificate = WindowsPath(smtp.certificate);
   smtp.records = WindowsPath(smtp.records);
 

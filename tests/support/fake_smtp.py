@@ -4,15 +4,15 @@
   fake_smtp.py FOLDER [SECONDS]
 
 Makes a key and a certificate for localhost and 127.0.0.1, signed by themselves, in FOLDER
-(openssl; nothing of them is kept anywhere else), then listens on two free ports:
+(openssl; nothing of them is kept anywhere else), then listens on free ports:
 
   - the first offers STARTTLS (and AUTH PLAIN LOGIN once TLS is up);
   - the second offers no STARTTLS but AUTH PLAIN LOGIN in the clear, as bait: a sound client
     sends it no credentials.
 
-Its first output line is "STARTTLS_PORT PLAIN_PORT CERTIFICATE RECORDS": the certificate file a
-client may trust and the file of records, one JSON object a line, each written before the
-server answers:
+and a third port that accepts connections and never answers. Its first output line is
+"STARTTLS_PORT PLAIN_PORT CERTIFICATE RECORDS SILENT_PORT": the certificate file a client may
+trust and the file of records, one JSON object a line, each written before the server answers:
 
   {"port": P, "event": "command", "verb": "EHLO", "tls": false}
   {"port": P, "event": "auth", "user": U, "password": W, "tls": true}
@@ -170,6 +170,18 @@ class PlainConversation(Conversation):
     offer_starttls = False
 
 
+class SilentConversation(socketserver.BaseRequestHandler):
+    """Accepts and never says a word, until the client gives up."""
+
+    def handle(self):
+        self.request.settimeout(60)
+        try:
+            while self.request.recv(4096):
+                pass
+        except OSError:
+            pass
+
+
 class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
@@ -178,10 +190,12 @@ class Server(socketserver.ThreadingTCPServer):
 def main():
     make_certificate()
     open(RECORDS, "w").close()
-    servers = [Server(("127.0.0.1", 0), Conversation), Server(("127.0.0.1", 0), PlainConversation)]
+    servers = [Server(("127.0.0.1", 0), Conversation), Server(("127.0.0.1", 0), PlainConversation),
+               Server(("127.0.0.1", 0), SilentConversation)]
     for server in servers:
         threading.Thread(target=server.serve_forever, daemon=True).start()
-    print(servers[0].server_address[1], servers[1].server_address[1], CERT, RECORDS, flush=True)
+    print(servers[0].server_address[1], servers[1].server_address[1], CERT, RECORDS,
+          servers[2].server_address[1], flush=True)
     stopper = threading.Thread(target=sys.stdin.read, daemon=True)
     stopper.start()
     stopper.join(LIMIT)
