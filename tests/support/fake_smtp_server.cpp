@@ -16,6 +16,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "platform/platform.h"
+
 namespace razi::test {
 namespace {
 
@@ -343,6 +345,10 @@ void FakeSmtpServer::Converse(int fd) {
         c.Send("502 5.5.1 not offered\r\n");
         continue;
       }
+      if (options_.refuse_starttls) {
+        c.Send("454 4.7.0 TLS not available\r\n");
+        continue;
+      }
       c.Send("220 2.0.0 ready to start TLS\r\n");
       if (!c.StartTls(static_cast<SSL_CTX*>(ssl_ctx_))) return;
     } else if (verb == "AUTH") {
@@ -432,6 +438,15 @@ void FakeSmtpServer::Converse(int fd) {
       c.Send("502 5.5.2 command not recognised\r\n");
     }
   }
+}
+
+std::vector<std::pair<std::string, std::string>> FakeSmtpServer::MailSettings() const {
+  return {{"邮箱服务器地址", "127.0.0.1"},
+          {"邮箱用户名", "razibot"},
+          {"邮箱授权码", kCode},
+          {"端口", std::to_string(port_)},
+          {"发信域名", "163.com"},
+          {"证书文件", platform::Utf8ToGbk(CaFile().string())}};
 }
 
 std::vector<FakeSmtpServer::Mail> FakeSmtpServer::Mails() const {

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -26,6 +27,7 @@ class FakeSmtpServer {
  public:
   struct Options {
     bool offer_starttls = true;  // without it, AUTH is offered in the clear (as bait)
+    bool refuse_starttls = false;  // offers STARTTLS but answers it with 454
     bool accept_login = true;    // false: every AUTH is refused with 535
     bool silent = false;         // accepts connections and never says a word
   };
@@ -56,6 +58,12 @@ class FakeSmtpServer {
   // The server's certificate as a PEM file: trusting it lets a client verify the server.
   std::filesystem::path CaFile() const { return dir_.Path() / "fake-smtp-ca.pem"; }
   std::string CaPem() const { return ca_pem_; }
+
+  // The keys and values (GBK) of "机器设置.ini" [邮箱配置] that send the plugin's mail here:
+  // server 127.0.0.1, user "razibot", authorisation code kCode, this port, sender domain
+  // "163.com", this certificate trusted. Write them with IniStore or into the plugin's file.
+  static constexpr const char* kCode = "AuthCode9xQ";
+  std::vector<std::pair<std::string, std::string>> MailSettings() const;
 
   std::vector<Mail> Mails() const;
   std::vector<Login> Logins() const;

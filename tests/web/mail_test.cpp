@@ -23,7 +23,7 @@ namespace {
 
 using test::FakeSmtpServer;
 
-constexpr const char* kCode = "AuthCode9xQ";
+constexpr const char* kCode = FakeSmtpServer::kCode;
 
 // A local port with nothing listening on it.
 int ClosedPort() {
@@ -51,7 +51,10 @@ class MailTest : public test::CoreTest {
   }
 
   // The mailbox settings pointing at the server, trusting its certificate.
-  void Configure(const FakeSmtpServer& smtp) { Configure(smtp.Port(), smtp.CaFile()); }
+  void Configure(const FakeSmtpServer& smtp) {
+    for (const auto& [key, value] : smtp.MailSettings())
+      IniStore::WriteValue(kSettingsFile, "邮箱配置", key, value);
+  }
   void Configure(int port, const std::filesystem::path& ca_file) {
     Set("邮箱服务器地址", "127.0.0.1");
     Set("邮箱用户名", "razibot");
@@ -122,6 +125,15 @@ TEST_F(MailTest, AServerWithoutStartTlsGetsNoCredentials) {
   for (const auto& verb : smtp.Commands()) EXPECT_TRUE(verb == "EHLO" || verb == "QUIT") << verb;
   EXPECT_FALSE(CodeLeaked(smtp));
   EXPECT_TRUE(Logged("邮件发送失败>"));
+}
+
+TEST_F(MailTest, ARefusedStartTlsGetsNoCredentials) {
+  FakeSmtpServer smtp({.refuse_starttls = true});
+  Configure(smtp);
+  EXPECT_FALSE(SendMail("123456@qq.com", "【razi】", "正文"));
+  EXPECT_TRUE(smtp.Logins().empty());
+  EXPECT_TRUE(smtp.Mails().empty());
+  EXPECT_FALSE(CodeLeaked(smtp));
 }
 
 TEST_F(MailTest, AnUntrustedCertificateGetsNoCredentials) {
