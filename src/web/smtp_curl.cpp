@@ -52,6 +52,7 @@ std::unique_ptr<CURL, EasyDeleter> OpenHandle(const SmtpServer& server, std::str
     curl_blob blob{const_cast<char*>(server.ca_pem.data()), server.ca_pem.size(),
                    CURL_BLOB_COPY};
     curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);  // only the named authorities
   }
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, server.timeout_ms);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, server.timeout_ms);
