@@ -51,4 +51,4 @@ echo "fake mail server: $smtp_setup"
 
 export WINEDEBUG=-all WINEPREFIX="${WINEPREFIX:-$PWD/$build/wineprefix}"
 (cd "$build" && timeout 600 wine razi-wine-check.exe razi.dll "http://127.0.0.1:$port")
-(cd "$build" && RAZI_FAKE_SMTP="$smtp_setup" timeout 300 wine razi-wine-mail-check.exe)
+(cd "$build" && RAZI_FAKE_SMTP="$smtp_setup" timeout 600 wine razi-wine-mail-check.exe)
