@@ -76,18 +76,33 @@ std::string Lines(std::string text) {
 
 void CheckMail(const FakeSmtp& smtp) {
   using razi::platform::GbkToUtf8;
+  using razi::web::PlatformSmtpTransport;
+  using razi::web::SmtpServer;
   const std::string code = "AuthCode9xQ";
+  const int tls_port = smtp.starttls_port;
+
+  // The first TLS session of a process loads the TLS library, which under an emulated Wine can
+  // take longer than a mail's time-out: one handshake first, without a trusted certificate, so
+  // it ends before any login.
+  const std::string warm_up = PlatformSmtpTransport().CheckLogin(
+      SmtpServer{"localhost", tls_port, "razibot", code, 120000, ""});
+  std::printf("     first TLS session: %s\n", warm_up.c_str());
+  Check(warm_up.find("not trusted") != std::string::npos &&
+            warm_up.find(code) == std::string::npos &&
+            smtp.Records("auth", tls_port).empty(),
+        "mail: a certificate nobody trusts ends the conversation before the login");
+
   Set("邮箱服务器地址", "localhost");
   Set("邮箱用户名", "razibot");
   Set("邮箱授权码", code);
-  Set("端口", std::to_string(smtp.starttls_port));
+  Set("端口", std::to_string(tls_port));
   Set("发信域名", "163.com");
   Set("证书文件", smtp.certificate);
 
   const std::string body = "⊙ω⊙你的漂流瓶上热门啦！！！\r\n瓶子编号：1001\r\n.\r\n..末行";
   Check(razi::SendMail(razi::AuthorMailAddress("123456"), "【razi】", body),
         "mail: SendMail delivers through the server that offers STARTTLS");
-  auto mails = smtp.Records("mail", smtp.starttls_port);
+  auto mails = smtp.Records("mail", tls_port);
   bool delivered = mails.size() == 1 && mails[0]["from"] == "razibot@163.com" &&
                    mails[0]["to"] == nlohmann::json::array({"123456@qq.com"}) &&
                    mails[0]["tls"] == true;
@@ -96,15 +111,17 @@ void CheckMail(const FakeSmtp& smtp) {
         "mail: the decoded subject is 【razi】");
   Check(delivered && Lines(mails[0]["body"].get<std::string>()) == Lines(GbkToUtf8(body)),
         "mail: the decoded Chinese body arrives as sent, dot lines included");
-  auto logins = smtp.Records("auth", smtp.starttls_port);
+  auto logins = smtp.Records("auth", tls_port);
   Check(logins.size() == 1 && logins[0]["user"] == "razibot" && logins[0]["password"] == code &&
             logins[0]["tls"] == true,
         "mail: the login came inside TLS with the configured user and code");
   std::vector<std::string> verbs;
-  for (const auto& c : smtp.Records("command", smtp.starttls_port))
+  for (const auto& c : smtp.Records("command", tls_port))
     verbs.push_back(c["verb"].get<std::string>());
-  Check(verbs.size() >= 4 && verbs[0] == "EHLO" && verbs[1] == "STARTTLS" && verbs[2] == "EHLO" &&
-            verbs[3] == "AUTH",
+  std::size_t auth = 0;
+  while (auth < verbs.size() && verbs[auth] != "AUTH") ++auth;
+  Check(auth >= 3 && auth < verbs.size() && verbs[auth - 3] == "EHLO" &&
+            verbs[auth - 2] == "STARTTLS" && verbs[auth - 1] == "EHLO",
         "mail: EHLO, STARTTLS, EHLO, then AUTH");
 
   Set("端口", std::to_string(smtp.plain_port));
@@ -115,50 +132,50 @@ void CheckMail(const FakeSmtp& smtp) {
             !smtp.Records("command", smtp.plain_port).empty(),
         "mail: a server without STARTTLS receives no credentials");
 
-  Set("端口", std::to_string(smtp.starttls_port));
+  Set("端口", std::to_string(tls_port));
   Set("证书文件", "");
+  std::size_t logins_before = smtp.Records("auth", tls_port).size();
+  std::size_t mails_before = smtp.Records("mail", tls_port).size();
   Check(!razi::SendMail("123456@qq.com", "【razi】", "正文"),
         "mail: a certificate the system does not trust fails the mail");
-  Check(smtp.Records("auth", smtp.starttls_port).size() == 1 &&
-            smtp.Records("mail", smtp.starttls_port).size() == 1,
+  Check(smtp.Records("auth", tls_port).size() == logins_before &&
+            smtp.Records("mail", tls_port).size() == mails_before,
         "mail: an untrusted server receives no credentials");
-  razi::web::SmtpServer untrusted{"localhost", smtp.starttls_port, "razibot", code, 3000, ""};
-  const std::string refusal = razi::web::PlatformSmtpTransport().CheckLogin(untrusted);
-  std::printf("     the client's words: %s\n", refusal.c_str());
-  Check(refusal.find("not trusted") != std::string::npos && refusal.find(code) == std::string::npos,
-        "mail: the refusal names the untrusted certificate, not the code");
 
   Set("证书文件", smtp.certificate);
   Set("端口", "1");
   Check(!razi::SendMail("123456@qq.com", "【razi】", "正文"), "mail: an unreachable server fails");
 
-  razi::web::SmtpServer silent{"localhost", smtp.silent_port, "razibot", code, 300, ""};
-  const std::string silence = razi::web::PlatformSmtpTransport().Send(
+  SmtpServer silent{"localhost", smtp.silent_port, "razibot", code, 300, ""};
+  const std::string silence = PlatformSmtpTransport().Send(
       silent, {"razibot@163.com", "1@qq.com", "Subject: x\r\n\r\nx\r\n"});
   Check(silence == "greeting: the mail server stopped answering",
         "mail: a server that never answers is left at the time-out");
 
-  Set("端口", std::to_string(smtp.starttls_port));
+  Set("端口", std::to_string(tls_port));
   Check(razi::SmtpConnectionTest("localhost", "typed-user", code),
         "mail: the connection test logs in over TLS");
-  logins = smtp.Records("auth", smtp.starttls_port);
-  Check(logins.size() == 2 && logins[1]["user"] == "typed-user" && logins[1]["tls"] == true,
+  logins = smtp.Records("auth", tls_port);
+  Check(!logins.empty() && logins.back()["user"] == "typed-user" && logins.back()["tls"] == true,
         "mail: the connection test uses the typed user name");
+  mails_before = smtp.Records("mail", tls_port).size();
   Check(razi::SendMailFrom("tester", "friend@example.com", "测试可用", "测试内容").empty(),
         "mail: the test mail goes over the tested connection");
-  mails = smtp.Records("mail", smtp.starttls_port);
-  Check(mails.size() == 2 && mails[1]["from"] == "tester@163.com" &&
-            mails[1]["subject"] == GbkToUtf8("测试可用") &&
-            Lines(mails[1]["body"].get<std::string>()) == GbkToUtf8("测试内容"),
+  mails = smtp.Records("mail", tls_port);
+  Check(mails.size() == mails_before + 1 && mails.back()["from"] == "tester@163.com" &&
+            mails.back()["subject"] == GbkToUtf8("测试可用") &&
+            Lines(mails.back()["body"].get<std::string>()) == GbkToUtf8("测试内容"),
         "mail: the test mail arrives with its subject and body");
 
   // Longer than one TLS record: the message goes out in pieces and arrives whole.
   std::string long_body;
   while (long_body.size() < 40000) long_body += "第" + std::to_string(long_body.size()) + "行\r\n";
+  mails_before = mails.size();
   Check(razi::SendMailFrom("tester", "friend@example.com", "长邮件", long_body).empty(),
         "mail: a mail of 40000 bytes is accepted");
-  mails = smtp.Records("mail", smtp.starttls_port);
-  Check(mails.size() == 3 && Lines(mails[2]["body"].get<std::string>()) == Lines(GbkToUtf8(long_body)),
+  mails = smtp.Records("mail", tls_port);
+  Check(mails.size() == mails_before + 1 &&
+            Lines(mails.back()["body"].get<std::string>()) == Lines(GbkToUtf8(long_body)),
         "mail: a mail of 40000 bytes arrives whole");
 }
 
