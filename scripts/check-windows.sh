@@ -35,5 +35,20 @@ trap stop_fake EXIT
 read -r -t 30 port <&"${FAKE[0]}" || { echo "the fake web service did not start"; exit 1; }
 echo "fake web service on 127.0.0.1:$port"
 
+# The local fake mail server of the mail checks: a certificate made now in a temporary folder,
+# one port with STARTTLS and one without. It stops when the write end of its input closes.
+smtp_dir=$(mktemp -d)
+mkfifo "$smtp_dir/stop"
+python3 "$(dirname "$0")/../tests/support/fake_smtp.py" "$smtp_dir" 900 <"$smtp_dir/stop" \
+  >"$smtp_dir/setup" &
+smtp_pid=$!
+exec {smtp_stop}>"$smtp_dir/stop"
+stop_smtp() { exec {smtp_stop}>&- 2>/dev/null || true; wait "$smtp_pid" 2>/dev/null || true; rm -rf "$smtp_dir"; }
+trap 'stop_fake; stop_smtp' EXIT
+for _ in $(seq 300); do [[ -s "$smtp_dir/setup" ]] && break; sleep 0.2; done
+read -r smtp_setup <"$smtp_dir/setup" || { echo "the fake mail server did not start"; exit 1; }
+echo "fake mail server: $smtp_setup"
+
 export WINEDEBUG=-all WINEPREFIX="${WINEPREFIX:-$PWD/$build/wineprefix}"
 (cd "$build" && timeout 600 wine razi-wine-check.exe razi.dll "http://127.0.0.1:$port")
+(cd "$build" && RAZI_FAKE_SMTP="$smtp_setup" timeout 600 wine razi-wine-mail-check.exe)

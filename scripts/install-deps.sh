@@ -12,7 +12,8 @@ packages=(build-essential cmake ninja-build pkg-config git
 windows=0
 if [[ "${1:-}" == "--all" ]]; then
   windows=1
-  packages+=(g++-mingw-w64-i686-posix wine wine32:i386)
+  # Wine's Schannel (the DLL's mail client) needs GnuTLS, which wine32 only recommends.
+  packages+=(g++-mingw-w64-i686-posix wine wine32:i386 libgnutls30:i386)
 fi
 
 sudo=""
