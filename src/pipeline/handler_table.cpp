@@ -2,6 +2,7 @@
 // handler recognises its own command words. Slots whose feature is not built yet are empty.
 #include "pipeline/group_pipeline.h"
 
+#include "content/picture_commands.h"
 #include "games/game_dispatcher.h"
 #include "menus/usage_tips.h"
 #include "store/day_rollover.h"
@@ -18,7 +19,7 @@ constexpr HandlerSlot kChain[] = {
     {"许愿瓶", nullptr},          // 4  wish bottle
     {"语音命令", nullptr},        // 5  voice commands
     {"视频命令", nullptr},        // 6  video commands
-    {"图片命令", nullptr},        // 7  picture and avatar commands
+    {"图片命令", content::PictureCommands},  // 7  picture and avatar commands
     {"小游戏", GameDispatcher},   // 8  mini games, superpower vote, newbie gift
     {"排行榜", nullptr},          // 9  leaderboards
     {"查询命令", nullptr},        // 10 lookup commands
