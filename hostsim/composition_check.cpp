@@ -76,7 +76,10 @@ std::string FramePng(int w, int h, Rect at, Rect hole) {
     for (int x = 0; x < w; ++x) {
       const double cx = at.x + (x + 0.5) / sx, cy = at.y + (y + 0.5) / sy;
       if (cx >= hole.x && cx < hole.x + hole.w && cy >= hole.y && cy < hole.y + hole.h)
-        px[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4 + 3] = 0;
+        px[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+            static_cast<std::size_t>(x)) *
+               4 +
+           3] = 0;
     }
   return Png(px, w, h);
 }
@@ -113,28 +116,40 @@ std::vector<CompositionCase> CompositionCases(bool present) {
   const std::uint32_t outside = present ? kTemplateColour : kWhite;
   const std::uint32_t under_emote = present ? kTemplateColour : kWhite;
   return {
-      {"好运头像", 400, 400,
+      {"好运头像",
+       400,
+       400,
        {{195, 200, kAvatarColour, "avatar centre"},
         {28, 33, kWhite, "circle corner shows the canvas"},
         {10, 10, outside, "outside the avatar"},
         {381, 380, outside, "outside the avatar, bottom right"}}},
-      {"国庆头像", 400, 400,
+      {"国庆头像",
+       400,
+       400,
        {{210, 210, kAvatarColour, "avatar centre"},
         {28, 28, kAvatarColour, "square avatar reaches its corner"},
         {8, 8, outside, "outside the avatar"}}},
-      {"新年头像", 443, 466,
+      {"新年头像",
+       443,
+       466,
        {{224, 235, kAvatarColour, "avatar centre"},
         {75, 86, kWhite, "circle corner shows the canvas"},
         {30, 30, outside, "outside the avatar"}}},
-      {"赞", 500, 500,
+      {"赞",
+       500,
+       500,
        {{60, 280, kAvatarColour, "avatar centre"},
         {18, 238, under_emote, "circle corner shows the template"},
         {300, 100, under_emote, "outside the avatar"}}},
-      {"单身狗", 500, 548,
+      {"单身狗",
+       500,
+       548,
        {{260, 176, kAvatarColour, "avatar centre"},
         {188, 105, under_emote, "circle corner shows the template"},
         {50, 50, under_emote, "outside the avatar"}}},
-      {"咸鱼", 600, 600,
+      {"咸鱼",
+       600,
+       600,
        {{149, 116, kAvatarColour, "upper avatar centre"},
         {157, 424, kAvatarColour, "lower avatar centre"},
         {90, 57, under_emote, "upper circle corner shows the template"},
@@ -153,8 +168,9 @@ std::string CheckComposition(const CompositionCase& c, const std::string& jpeg) 
     problems += "size " + std::to_string(w) + "x" + std::to_string(h) + "; ";
   } else {
     for (const Probe& p : c.probes) {
-      const unsigned char* q =
-          px + (static_cast<std::size_t>(p.y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(p.x)) * 3;
+      const unsigned char* q = px + (static_cast<std::size_t>(p.y) * static_cast<std::size_t>(w) +
+                                     static_cast<std::size_t>(p.x)) *
+                                        3;
       const std::uint32_t got = (std::uint32_t{q[0]} << 16) | (std::uint32_t{q[1]} << 8) | q[2];
       if (!Near(got, p.rgb)) {
         char line[160];

@@ -2,9 +2,9 @@
 
 #include "common/random.h"
 #include "common/text.h"
+#include "content/command_match.h"
 #include "host/host_api.h"
 #include "host/plugin.h"
-#include "content/command_match.h"
 #include "pipeline/identity.h"
 #include "pipeline/reply.h"
 #include "platform/platform.h"
@@ -21,8 +21,8 @@ constexpr std::uint64_t kSmallestPicture = 10;
 
 std::string TemplateBytes(const image::LayoutSpec& spec) {
   if (spec.templates.empty()) return {};
-  const auto pick = static_cast<std::size_t>(
-      RandomInt(1, static_cast<std::int64_t>(spec.templates.size())) - 1);
+  const auto pick =
+      static_cast<std::size_t>(RandomInt(1, static_cast<std::int64_t>(spec.templates.size())) - 1);
   auto bytes = platform::ReadWholeFile(MaterialFolder() + std::string(spec.templates[pick]));
   return bytes ? std::move(*bytes) : std::string();
 }
@@ -67,8 +67,7 @@ std::string ComposeAvatarFile(AvatarLayout layout, std::string_view qq,
   std::string second;
   if (layout == AvatarLayout::kSaltedFish)
     second = second_qq.empty() || second_qq == qq ? avatar : web::InetRequest(AvatarUrl(second_qq));
-  const image::Picture picture =
-      image::ComposeAvatar(layout, TemplateBytes(spec), avatar, second);
+  const image::Picture picture = image::ComposeAvatar(layout, TemplateBytes(spec), avatar, second);
   const std::string jpeg = image::EncodeJpeg(picture);
   // A picture that could not be saved has no path; the emotes' size check reports it.
   return web::WriteWorkingFile(path, jpeg) ? path : std::string();

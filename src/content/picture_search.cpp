@@ -21,10 +21,9 @@ void SearchPicture(const GroupMessage& msg, std::string_view word) {
   }
   const std::string path = emote ? "/api/bbq_ss.php?count=2&msg=" : "/api/img/360?msg=";
   web::JsonDoc doc;
-  const bool found =
-      doc.Parse(web::WebRequest(web::ServiceUrl(web::service::kPictureSearch,
-                                                path + web::ScriptUrlEncode(keyword)))) &&
-      doc.GetText("code") == "200";
+  const bool found = doc.Parse(web::WebRequest(web::ServiceUrl(
+                         web::service::kPictureSearch, path + web::ScriptUrlEncode(keyword)))) &&
+                     doc.GetText("code") == "200";
   if (found) {
     web::SendPictureByUrl(msg.context, msg.group, emote ? "表情搜索完成！" : "图片搜索完成！",
                           doc.GetText(emote ? "data[1]" : "data.url"));

@@ -76,9 +76,9 @@ void SendRandomPicture(const GroupMessage& msg, std::string_view word) {
         web::SendPictureBytes(msg.context, msg.group, reply, web::InetRequest(url));
         break;
       case Fetch::kJsonThenFile:
-        web::SendPictureFile(
-            msg.context, msg.group, reply,
-            web::DownloadToWorkingFile(AddressFromJson(url, p.json_field), web::MediaKind::kPicture));
+        web::SendPictureFile(msg.context, msg.group, reply,
+                             web::DownloadToWorkingFile(AddressFromJson(url, p.json_field),
+                                                        web::MediaKind::kPicture));
         break;
       case Fetch::kJsonAddress:
         web::SendPictureByUrl(msg.context, msg.group, reply, AddressFromJson(url, p.json_field));

@@ -1,4 +1,5 @@
-// Random pictures from the picture services: "动漫图片", "jk图片", "美女图片", "买家秀" and the rest.
+// Random pictures from the picture services: "动漫图片", "jk图片", "美女图片", "买家秀" and the
+// rest.
 #pragma once
 
 #include <string_view>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "image/font.h"
 #include "platform/platform.h"
@@ -9,80 +10,91 @@
 namespace razi::image {
 namespace {
 
-// Premultiplied RGBA in floats, 0..1.
+// Premultiplied RGBA, 8 bits per channel.
 struct Surface {
   int width = 0;
   int height = 0;
-  std::vector<float> p;
+  std::vector<std::uint8_t> p;
 };
 
-Surface Premultiplied(const Picture& picture) {
-  Surface s;
-  s.width = picture.width;
-  s.height = picture.height;
-  s.p.resize(picture.rgba.size());
-  constexpr float k = 1.0f / 255.0f;
+// Read access to premultiplied pixels: an opaque picture is used as it is, others are
+// premultiplied into `storage`.
+struct SurfaceRef {
+  int width = 0;
+  int height = 0;
+  const std::uint8_t* p = nullptr;
+};
+
+std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
+
+SurfaceRef Premultiplied(const Picture& picture, Surface& storage) {
+  bool opaque = true;
+  for (std::size_t i = 3; i < picture.rgba.size() && opaque; i += 4)
+    opaque = picture.rgba[i] == 255;
+  if (opaque) return {picture.width, picture.height, picture.rgba.data()};
+  storage.width = picture.width;
+  storage.height = picture.height;
+  storage.p.resize(picture.rgba.size());
   for (std::size_t i = 0; i < picture.rgba.size(); i += 4) {
-    const float a = static_cast<float>(picture.rgba[i + 3]) * k;
-    s.p[i] = static_cast<float>(picture.rgba[i]) * k * a;
-    s.p[i + 1] = static_cast<float>(picture.rgba[i + 1]) * k * a;
-    s.p[i + 2] = static_cast<float>(picture.rgba[i + 2]) * k * a;
-    s.p[i + 3] = a;
+    const unsigned a = picture.rgba[i + 3];
+    for (std::size_t c = 0; c < 3; ++c)
+      storage.p[i + c] = static_cast<std::uint8_t>((picture.rgba[i + c] * a + 127u) / 255u);
+    storage.p[i + 3] = static_cast<std::uint8_t>(a);
   }
-  return s;
+  return {storage.width, storage.height, storage.p.data()};
 }
 
-Picture Straight(const Surface& s) {
+Picture Straight(Surface s) {
   Picture picture;
   picture.width = s.width;
   picture.height = s.height;
-  picture.rgba.resize(s.p.size());
-  auto to8 = [](float v) {
-    return static_cast<std::uint8_t>(std::clamp(v * 255.0f + 0.5f, 0.0f, 255.0f));
-  };
-  for (std::size_t i = 0; i < s.p.size(); i += 4) {
-    const float a = s.p[i + 3];
-    const float inv = a > 0.0f ? 1.0f / a : 0.0f;
-    picture.rgba[i] = to8(s.p[i] * inv);
-    picture.rgba[i + 1] = to8(s.p[i + 1] * inv);
-    picture.rgba[i + 2] = to8(s.p[i + 2] * inv);
-    picture.rgba[i + 3] = to8(a);
+  picture.rgba = std::move(s.p);
+  for (std::size_t i = 0; i < picture.rgba.size(); i += 4) {
+    const unsigned a = picture.rgba[i + 3];
+    if (a == 255) continue;
+    for (std::size_t c = 0; c < 3; ++c)
+      picture.rgba[i + c] =
+          a == 0
+              ? 0
+              : static_cast<std::uint8_t>(std::min(255u, (picture.rgba[i + c] * 255u + a / 2) / a));
   }
   return picture;
 }
 
 // Halves the width (averaging pixel pairs); a last odd column is dropped.
-Surface HalveWidth(const Surface& s) {
+Surface HalveWidth(SurfaceRef s) {
   Surface h;
   h.width = s.width / 2;
   h.height = s.height;
   h.p.resize(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height) * 4);
-  for (int y = 0; y < h.height; ++y)
-    for (int x = 0; x < h.width; ++x)
-      for (int c = 0; c < 4; ++c) {
-        const std::size_t a = (static_cast<std::size_t>(y) * s.width + 2 * x) * 4 + c;
-        h.p[(static_cast<std::size_t>(y) * h.width + x) * 4 + c] = 0.5f * (s.p[a] + s.p[a + 4]);
-      }
+  for (int y = 0; y < h.height; ++y) {
+    const std::uint8_t* in =
+        s.p + static_cast<std::size_t>(y) * static_cast<std::size_t>(s.width) * 4;
+    std::uint8_t* out = &h.p[static_cast<std::size_t>(y) * static_cast<std::size_t>(h.width) * 4];
+    for (int x = 0; x < h.width; ++x, in += 8, out += 4)
+      for (int c = 0; c < 4; ++c) out[c] = static_cast<std::uint8_t>((in[c] + in[c + 4] + 1) / 2);
+  }
   return h;
 }
 
-Surface HalveHeight(const Surface& s) {
+Surface HalveHeight(SurfaceRef s) {
   Surface h;
   h.width = s.width;
   h.height = s.height / 2;
-  h.p.resize(static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height) * 4);
   const std::size_t row = static_cast<std::size_t>(s.width) * 4;
-  for (int y = 0; y < h.height; ++y)
-    for (std::size_t i = 0; i < row; ++i)
-      h.p[static_cast<std::size_t>(y) * row + i] =
-          0.5f * (s.p[static_cast<std::size_t>(2 * y) * row + i] +
-                  s.p[static_cast<std::size_t>(2 * y + 1) * row + i]);
+  h.p.resize(row * static_cast<std::size_t>(h.height));
+  for (int y = 0; y < h.height; ++y) {
+    const std::uint8_t* a = s.p + static_cast<std::size_t>(2 * y) * row;
+    const std::uint8_t* b = a + row;
+    std::uint8_t* out = &h.p[static_cast<std::size_t>(y) * row];
+    for (std::size_t i = 0; i < row; ++i) out[i] = static_cast<std::uint8_t>((a[i] + b[i] + 1) / 2);
+  }
   return h;
 }
 
 struct Tap {
   int i0 = 0, i1 = 0;
-  float f = 0.0f;    // weight of i1
+  float f = 0.0f;   // weight of i1
   float cover = 0;  // share of the destination pixel inside the rectangle
 };
 
@@ -93,7 +105,8 @@ std::vector<Tap> Taps(int first, int last, double start, double length, int sour
   taps.reserve(static_cast<std::size_t>(std::max(0, last - first)));
   for (int d = first; d < last; ++d) {
     Tap t;
-    t.cover = static_cast<float>(std::min<double>(d + 1, start + length) - std::max<double>(d, start));
+    t.cover =
+        static_cast<float>(std::min<double>(d + 1, start + length) - std::max<double>(d, start));
     double u = (d + 0.5 - start) / length * source_size - 0.5;
     if (mirror) u = source_size - 1 - u;
     u = std::clamp(u, 0.0, static_cast<double>(source_size - 1));
@@ -106,7 +119,7 @@ std::vector<Tap> Taps(int first, int last, double start, double length, int sour
 }
 
 // Draws `source` scaled into the rectangle of `target` (source-over).
-void Blend(Surface& target, Surface source, double x, double y, double w, double h) {
+void Blend(Surface& target, SurfaceRef source, double x, double y, double w, double h) {
   if (source.width <= 0 || source.height <= 0 || target.width <= 0 || target.height <= 0) return;
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return;
   if (w == 0.0 || h == 0.0) return;
@@ -125,30 +138,57 @@ void Blend(Surface& target, Surface source, double x, double y, double w, double
   const int y1 = static_cast<int>(std::min<double>(target.height, std::ceil(y + h)));
   if (x0 >= x1 || y0 >= y1) return;
   // Strong reductions average neighbours first, so a large picture drawn small stays smooth.
-  while (source.width >= 4 && source.width >= 2.0 * w) source = HalveWidth(source);
-  while (source.height >= 4 && source.height >= 2.0 * h) source = HalveHeight(source);
+  Surface reduced;
+  while (source.width >= 4 && source.width >= 2.0 * w) {
+    reduced = HalveWidth(source);
+    source = {reduced.width, reduced.height, reduced.p.data()};
+  }
+  while (source.height >= 4 && source.height >= 2.0 * h) {
+    reduced = HalveHeight(source);
+    source = {reduced.width, reduced.height, reduced.p.data()};
+  }
 
+  // Drawn at its own size on whole pixels: each pixel is laid over its place as it is.
+  if (!mirror_x && !mirror_y && w == source.width && h == source.height && x == std::floor(x) &&
+      y == std::floor(y)) {
+    const int sx = x0 - static_cast<int>(x), sy = y0 - static_cast<int>(y);
+    for (int ty = y0; ty < y1; ++ty) {
+      const std::uint8_t* in =
+          source.p + (static_cast<std::size_t>(sy + ty - y0) * source.width + sx) * 4;
+      std::uint8_t* out = &target.p[(static_cast<std::size_t>(ty) * target.width + x0) * 4];
+      for (int tx = x0; tx < x1; ++tx, in += 4, out += 4) {
+        const unsigned a = in[3];
+        if (a == 255) {
+          std::memcpy(out, in, 4);
+        } else if (a != 0) {
+          for (int k = 0; k < 4; ++k)
+            out[k] = static_cast<std::uint8_t>(in[k] + (out[k] * (255u - a) + 127u) / 255u);
+        }
+      }
+    }
+    return;
+  }
   const auto cols = Taps(x0, x1, x, w, source.width, mirror_x);
   const auto rows = Taps(y0, y1, y, h, source.height, mirror_y);
   const std::size_t stride = static_cast<std::size_t>(source.width) * 4;
   for (int ty = y0; ty < y1; ++ty) {
     const Tap& r = rows[static_cast<std::size_t>(ty - y0)];
-    const float* row0 = &source.p[static_cast<std::size_t>(r.i0) * stride];
-    const float* row1 = &source.p[static_cast<std::size_t>(r.i1) * stride];
-    float* out = &target.p[(static_cast<std::size_t>(ty) * target.width + x0) * 4];
+    const std::uint8_t* row0 = source.p + static_cast<std::size_t>(r.i0) * stride;
+    const std::uint8_t* row1 = source.p + static_cast<std::size_t>(r.i1) * stride;
+    std::uint8_t* out = &target.p[(static_cast<std::size_t>(ty) * target.width + x0) * 4];
     for (int tx = x0; tx < x1; ++tx, out += 4) {
       const Tap& c = cols[static_cast<std::size_t>(tx - x0)];
       const float cover = c.cover * r.cover;
-      const float w00 = (1 - c.f) * (1 - r.f), w01 = c.f * (1 - r.f);
-      const float w10 = (1 - c.f) * r.f, w11 = c.f * r.f;
-      const float* a = row0 + c.i0 * 4;
-      const float* b = row0 + c.i1 * 4;
-      const float* d = row1 + c.i0 * 4;
-      const float* e = row1 + c.i1 * 4;
+      const float w00 = (1 - c.f) * (1 - r.f) * cover, w01 = c.f * (1 - r.f) * cover;
+      const float w10 = (1 - c.f) * r.f * cover, w11 = c.f * r.f * cover;
+      const std::uint8_t* a = row0 + c.i0 * 4;
+      const std::uint8_t* b = row0 + c.i1 * 4;
+      const std::uint8_t* d = row1 + c.i0 * 4;
+      const std::uint8_t* e = row1 + c.i1 * 4;
       float s[4];
-      for (int k = 0; k < 4; ++k) s[k] = (a[k] * w00 + b[k] * w01 + d[k] * w10 + e[k] * w11) * cover;
-      const float keep = 1.0f - s[3];
-      for (int k = 0; k < 4; ++k) out[k] = s[k] + out[k] * keep;
+      for (int k = 0; k < 4; ++k) s[k] = a[k] * w00 + b[k] * w01 + d[k] * w10 + e[k] * w11;
+      const float keep = 1.0f - s[3] / 255.0f;
+      for (int k = 0; k < 4; ++k) out[k] = Byte(s[k] + out[k] * keep);
     }
   }
 }
@@ -176,16 +216,7 @@ std::vector<int> CodePoints(std::string_view utf8) {
 
 Canvas::Canvas(int width, int height, std::uint32_t background_rgb)
     : width_(std::max(width, 0)), height_(std::max(height, 0)) {
-  const float r = static_cast<float>((background_rgb >> 16) & 0xFF) / 255.0f;
-  const float g = static_cast<float>((background_rgb >> 8) & 0xFF) / 255.0f;
-  const float b = static_cast<float>(background_rgb & 0xFF) / 255.0f;
-  pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
-  for (std::size_t i = 0; i < pixels_.size(); i += 4) {
-    pixels_[i] = r;
-    pixels_[i + 1] = g;
-    pixels_[i + 2] = b;
-    pixels_[i + 3] = 1.0f;
-  }
+  pixels_ = Picture(width_, height_, 0xFF000000u | background_rgb).rgba;
   SetFont("宋体", 9.0);
 }
 
@@ -195,7 +226,8 @@ void Canvas::DrawPicture(const Picture& picture, double x, double y, double widt
   if (picture.empty()) return;
   Surface target{width_, height_, {}};
   target.p.swap(pixels_);
-  Blend(target, Premultiplied(picture), x, y, width, height);
+  Surface storage;
+  Blend(target, Premultiplied(picture, storage), x, y, width, height);
   pixels_.swap(target.p);
 }
 
@@ -252,9 +284,9 @@ void Canvas::DrawText(double x, double y, std::string_view gbk_text) {
                     glyph.coverage[static_cast<std::size_t>(row) * glyph.width + col]) /
                 255.0f;
             if (cover <= 0.0f) continue;
-            float* out = &pixels_[(static_cast<std::size_t>(ty) * width_ + tx) * 4];
-            for (int k = 0; k < 3; ++k) out[k] *= 1.0f - cover;  // black, source-over
-            out[3] = cover + out[3] * (1.0f - cover);
+            std::uint8_t* out = &pixels_[(static_cast<std::size_t>(ty) * width_ + tx) * 4];
+            for (int k = 0; k < 3; ++k) out[k] = Byte(out[k] * (1.0f - cover));  // black
+            out[3] = Byte(cover * 255.0f + out[3] * (1.0f - cover));
           }
         }
       }
@@ -267,12 +299,17 @@ void Canvas::DrawText(double x, double y, std::string_view gbk_text) {
 }
 
 Picture Canvas::Snapshot(int width, int height) const {
-  Surface own{width_, height_, pixels_};
-  if (width == width_ && height == height_) return Straight(own);
+  if (width == width_ && height == height_) return Straight(Surface{width_, height_, pixels_});
   Surface out{std::max(width, 0), std::max(height, 0), {}};
-  out.p.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4, 0.0f);
-  Blend(out, std::move(own), 0, 0, out.width, out.height);
-  return Straight(out);
+  out.p.assign(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height) * 4, 0);
+  Blend(out, SurfaceRef{width_, height_, pixels_.data()}, 0, 0, out.width, out.height);
+  return Straight(std::move(out));
+}
+
+Picture Canvas::TakePicture() && {
+  Picture picture = Straight(Surface{width_, height_, std::move(pixels_)});
+  pixels_.clear();
+  return picture;
 }
 
 Picture CircleCrop(const Picture& picture) {
@@ -285,9 +322,9 @@ Picture CircleCrop(const Picture& picture) {
       const double f = nx * nx + ny * ny;
       const double gradient = 2.0 * std::sqrt(nx * nx / (a * a) + ny * ny / (b * b));
       // Signed distance to the edge in pixels (first order), turned into pixel coverage.
-      const double cover = gradient < 1e-12 ? 1.0 : std::clamp(0.5 - (f - 1.0) / gradient, 0.0, 1.0);
-      std::uint8_t& alpha =
-          out.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4 + 3];
+      const double cover =
+          gradient < 1e-12 ? 1.0 : std::clamp(0.5 - (f - 1.0) / gradient, 0.0, 1.0);
+      std::uint8_t& alpha = out.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4 + 3];
       alpha = static_cast<std::uint8_t>(std::lround(alpha * cover));
     }
   }
@@ -306,9 +343,10 @@ std::string ResizeToPng(std::string_view bytes, int width, int height) {
   auto picture = DecodePicture(bytes);
   if (!picture) return {};
   Surface out{width, height, {}};
-  out.p.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0.0f);
-  Blend(out, Premultiplied(*picture), 0, 0, width, height);
-  return EncodePng(Straight(out));
+  out.p.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+  Surface storage;
+  Blend(out, Premultiplied(*picture, storage), 0, 0, width, height);
+  return EncodePng(Straight(std::move(out)));
 }
 
 }  // namespace razi::image

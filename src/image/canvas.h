@@ -48,11 +48,13 @@ class Canvas {
   // The surface as a picture of the given size (scaled when it differs from the canvas).
   Picture Snapshot(int width, int height) const;
   Picture Snapshot() const { return Snapshot(width_, height_); }
+  // The surface at its own size, handing over the canvas's pixels (the canvas is done).
+  Picture TakePicture() &&;
 
  private:
   int width_;
   int height_;
-  std::vector<float> pixels_;  // premultiplied RGBA, 0..1
+  std::vector<std::uint8_t> pixels_;  // premultiplied RGBA
   bool transparent_text_ = true;
   std::string font_face_;
   double font_points_ = 9.0;

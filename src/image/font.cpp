@@ -65,12 +65,11 @@ Font::Glyph Font::Render(int codepoint, float scale, float shift_x) const {
   glyph.height = y1 - y0;
   glyph.x_offset = x0;
   glyph.y_offset = y0;
-  glyph.coverage.assign(static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.height),
-                        '\0');
-  stbtt_MakeCodepointBitmapSubpixel(&data_->info,
-                                    reinterpret_cast<unsigned char*>(glyph.coverage.data()),
-                                    glyph.width, glyph.height, glyph.width, scale, scale, shift_x,
-                                    0.0f, codepoint);
+  glyph.coverage.assign(
+      static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.height), '\0');
+  stbtt_MakeCodepointBitmapSubpixel(
+      &data_->info, reinterpret_cast<unsigned char*>(glyph.coverage.data()), glyph.width,
+      glyph.height, glyph.width, scale, scale, shift_x, 0.0f, codepoint);
   return glyph;
 }
 

@@ -33,14 +33,14 @@ std::optional<Picture> DecodePicture(std::string_view bytes) {
   const int length = static_cast<int>(bytes.size());
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(data, length, &w, &h, &channels)) return std::nullopt;
-  if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > kMaxDecodedPixels)
-    return std::nullopt;
+  if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > kMaxDecodedPixels) return std::nullopt;
   stbi_uc* pixels = stbi_load_from_memory(data, length, &w, &h, &channels, 4);
   if (pixels == nullptr) return std::nullopt;
   Picture picture;
   picture.width = w;
   picture.height = h;
-  picture.rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  picture.rgba.assign(pixels,
+                      pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
   stbi_image_free(pixels);
   return picture;
 }
@@ -59,9 +59,8 @@ std::vector<std::uint8_t> OnWhite(const Picture& picture) {
   for (std::size_t i = 0, j = 0; i < picture.rgba.size(); i += 4, j += 3) {
     const unsigned a = picture.rgba[i + 3];
     for (int c = 0; c < 3; ++c)
-      rgb[j + static_cast<std::size_t>(c)] =
-          static_cast<std::uint8_t>((picture.rgba[i + static_cast<std::size_t>(c)] * a +
-                                     255u * (255u - a) + 127u) / 255u);
+      rgb[j + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(
+          (picture.rgba[i + static_cast<std::size_t>(c)] * a + 255u * (255u - a) + 127u) / 255u);
   }
   return rgb;
 }
@@ -90,9 +89,15 @@ std::string EncodePng(const Picture& picture) {
 std::string EncodeJpeg(const Picture& picture) {
   std::string out;
   if (picture.empty()) return out;
-  const auto rgb = OnWhite(picture);
-  if (!stbi_write_jpg_to_func(Collect, &out, picture.width, picture.height, 3, rgb.data(),
-                              kJpegQuality))
+  out.reserve(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) /
+              4);
+  bool opaque = true;
+  for (std::size_t i = 3; i < picture.rgba.size() && opaque; i += 4)
+    opaque = picture.rgba[i] == 255;
+  // An opaque picture goes to the encoder as it is (it reads the colour of RGBA pixels).
+  const auto rgb = opaque ? std::vector<std::uint8_t>() : OnWhite(picture);
+  if (!stbi_write_jpg_to_func(Collect, &out, picture.width, picture.height, opaque ? 4 : 3,
+                              opaque ? picture.rgba.data() : rgb.data(), kJpegQuality))
     out.clear();
   return out;
 }

@@ -20,9 +20,12 @@ struct KindInfo {
 
 KindInfo Info(MediaKind kind) {
   switch (kind) {
-    case MediaKind::kVoice: return {"语音处理发送", "发送语音", ".mp3", kVoiceFileCount};
-    case MediaKind::kVideo: return {"视频处理发送", "发送视频", ".mp4", kVideoFileCount};
-    case MediaKind::kPicture: break;
+    case MediaKind::kVoice:
+      return {"语音处理发送", "发送语音", ".mp3", kVoiceFileCount};
+    case MediaKind::kVideo:
+      return {"视频处理发送", "发送视频", ".mp4", kVideoFileCount};
+    case MediaKind::kPicture:
+      break;
   }
   return {"图片处理发送", "发送图片", ".jpg", kPictureFileCount};
 }

@@ -2,9 +2,9 @@
 // the working files they pass through.
 //
 // Working files live in three folders of the data folder, "发送图片" + n + ".jpg" (or another
-// extension) in "图片处理发送", "发送语音" + n + ".mp3" in "语音处理发送" and "发送视频" + n + ".mp4"
-// in "视频处理发送", n drawn at random per delivery. A working file is always written whole (a
-// temporary file renamed over it), so the host never reads half a file; a later delivery that
+// extension) in "图片处理发送", "发送语音" + n + ".mp3" in "语音处理发送" and "发送视频" + n +
+// ".mp4" in "视频处理发送", n drawn at random per delivery. A working file is always written whole
+// (a temporary file renamed over it), so the host never reads half a file; a later delivery that
 // draws the same number replaces it.
 #pragma once
 

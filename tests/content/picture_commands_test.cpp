@@ -46,10 +46,18 @@ class PictureCommandsTest : public PluginTest {
     PointServicesAt(web_.BaseUrl());
     Bind("s1", "123456");
     const std::pair<const char*, const char*> bodies[] = {
-        {"/api/jk.php", "JK"},          {"/api/yscos.php", "COS"},     {"/pic/white.jpg", "WHITE"},
-        {"/pic/black.jpg", "BLACK"},    {"/API/boy/api.php", "BOY"},   {"/API/meizi/api.php", "LEGS"},
-        {"/API/v1/shouhui/api.php", "DRAWN"}, {"/pic/beauty.jpg", "BEAUTY"}, {"/g", "AVATAR"},
-        {"/api/avath/xian", "SKETCH"},  {"/api/avath/painting", "OIL"}, {"/API/head/api.php", "FRAME"},
+        {"/api/jk.php", "JK"},
+        {"/api/yscos.php", "COS"},
+        {"/pic/white.jpg", "WHITE"},
+        {"/pic/black.jpg", "BLACK"},
+        {"/API/boy/api.php", "BOY"},
+        {"/API/meizi/api.php", "LEGS"},
+        {"/API/v1/shouhui/api.php", "DRAWN"},
+        {"/pic/beauty.jpg", "BEAUTY"},
+        {"/g", "AVATAR"},
+        {"/api/avath/xian", "SKETCH"},
+        {"/api/avath/painting", "OIL"},
+        {"/API/head/api.php", "FRAME"},
         {"/wz/tmtx.php", "GHOST"},
     };
     for (const auto& [path, body] : bodies) web_.AnswerText(path, body);
@@ -59,7 +67,8 @@ class PictureCommandsTest : public PluginTest {
     Json("/api/taobao/img.php", R"({"imgurl":"http://img.example/show.jpg"})");
     Json("/API/QQMemberInfo/", platform::GbkToUtf8(R"({"code":200,"data":{"name":"小明?"}})"));
     Json("/api/img/360", R"({"code":200,"data":{"url":"http://img.example/cat.jpg"}})");
-    Json("/api/bbq_ss.php", R"({"code":"200","data":["http://img.example/e0.gif","http://img.example/e1.gif"]})");
+    Json("/api/bbq_ss.php",
+         R"({"code":"200","data":["http://img.example/e0.gif","http://img.example/e1.gif"]})");
   }
   void Redirect(const std::string& path, const std::string& to) {
     FakeResponse r;
@@ -93,7 +102,8 @@ class PictureCommandsTest : public PluginTest {
 };
 
 // The send request a reply must be, byte for byte, given the ids the host put in its context.
-std::string SendRequest(const sim::Request& actual, const std::string& text, const std::string& picture) {
+std::string SendRequest(const sim::Request& actual, const std::string& text,
+                        const std::string& picture) {
   const auto& f = actual.fields;
   if (f.size() < 8) return "<short request>";
   return "34" + std::string(kSep) + f[1] + kSep + "g1" + kSep + text + kSep + picture + kSep + "0" +
@@ -106,43 +116,179 @@ TEST_F(PictureCommandsTest, EveryCommandMakesItsRequestAndReply) {
   const Case cases[] = {
       // Random pictures: the host fetches the address.
       {"动漫图片", {}, {}, "动漫图片来咯！", Route::kAddress, "BASE/api/tu/ercy1.php"},
-      {"电脑壁纸", {}, {}, "电脑壁纸来咯！", Route::kAddress, "BASE/api/gzl_ACG.php?type=image&form=pc"},
-      {"原神壁纸", {}, {}, "原神图片来咯！", Route::kAddress, "BASE/api/gzl_ACG.php?type=image&form=原神"},
-      {"ai壁纸", {}, {}, "ai图片来咯！", Route::kAddress, "BASE/api/gzl_ACG.php?type=image&form=ai"},
-      {"动漫头像", {}, {}, "动漫头像来咯！", Route::kAddress, "BASE/api/gzl_ACG.php?type=image&form=头像"},
-      {"风景图片", {}, {}, "风景图片来咯！", Route::kAddress, "BASE/api/gzl_ACG.php?type=image&form=风景"},
-      {"随机头像", {}, {}, "随机头像来咯！", Route::kAddress, "BASE/api/sjtx2.php?type=image&from=随机头像"},
-      {"男生头像", {}, {}, "男生头像来咯！", Route::kAddress, "BASE/api/sjtx2.php?type=image&from=男生头像"},
-      {"女生头像", {}, {}, "女生头像来咯！", Route::kAddress, "BASE/api/sjtx2.php?type=image&from=女生头像"},
-      {"情侣头像", {}, {}, "情侣头像来咯！", Route::kAddress, "BASE/api/sjtx2.php?type=image&from=情侣"},
+      {"电脑壁纸",
+       {},
+       {},
+       "电脑壁纸来咯！",
+       Route::kAddress,
+       "BASE/api/gzl_ACG.php?type=image&form=pc"},
+      {"原神壁纸",
+       {},
+       {},
+       "原神图片来咯！",
+       Route::kAddress,
+       "BASE/api/gzl_ACG.php?type=image&form=原神"},
+      {"ai壁纸",
+       {},
+       {},
+       "ai图片来咯！",
+       Route::kAddress,
+       "BASE/api/gzl_ACG.php?type=image&form=ai"},
+      {"动漫头像",
+       {},
+       {},
+       "动漫头像来咯！",
+       Route::kAddress,
+       "BASE/api/gzl_ACG.php?type=image&form=头像"},
+      {"风景图片",
+       {},
+       {},
+       "风景图片来咯！",
+       Route::kAddress,
+       "BASE/api/gzl_ACG.php?type=image&form=风景"},
+      {"随机头像",
+       {},
+       {},
+       "随机头像来咯！",
+       Route::kAddress,
+       "BASE/api/sjtx2.php?type=image&from=随机头像"},
+      {"男生头像",
+       {},
+       {},
+       "男生头像来咯！",
+       Route::kAddress,
+       "BASE/api/sjtx2.php?type=image&from=男生头像"},
+      {"女生头像",
+       {},
+       {},
+       "女生头像来咯！",
+       Route::kAddress,
+       "BASE/api/sjtx2.php?type=image&from=女生头像"},
+      {"情侣头像",
+       {},
+       {},
+       "情侣头像来咯！",
+       Route::kAddress,
+       "BASE/api/sjtx2.php?type=image&from=情侣"},
       {"三坑图片", {}, {}, "三坑图片来咯！", Route::kAddress, "BASE/api/beautifulgirl/?type=image"},
       // Random pictures downloaded first.
-      {"jk图片", {{"/api/jk.php", Facility::kPlainGet}}, {}, "客官你的jk来咯！", Route::kFile, jpg, 300, "JK"},
-      {"cos图片", {{"/api/yscos.php", Facility::kPlainGet}}, {}, "客官你的cos来咯！", Route::kFile, jpg, 300, "COS"},
-      {"白丝图片", {{"/api/baisi?return=302", Facility::kPlainGet}, {"/pic/white.jpg", Facility::kPlainGet}},
-       {}, "客官你的白丝来咯！", Route::kFile, jpg, 300, "WHITE"},
-      {"黑丝图片", {{"/api/heisi?return=302", Facility::kPlainGet}, {"/pic/black.jpg", Facility::kPlainGet}},
-       {}, "客官你的黑丝来咯！", Route::kFile, jpg, 300, "BLACK"},
-      {"帅哥图片", {{"/API/boy/api.php", Facility::kPlainGet}}, {}, "客官你的帅哥来咯！", Route::kFile, jpg, 300, "BOY"},
-      {"腿控图片", {{"/API/meizi/api.php", Facility::kInet}}, {}, "客官你的腿控来咯！", Route::kFile, jpg, 300, "LEGS"},
-      {"手绘图片", {{"/API/v1/shouhui/api.php", Facility::kPlainGet}}, {}, "客官你的手绘来咯！", Route::kFile, jpg, 300,
+      {"jk图片",
+       {{"/api/jk.php", Facility::kPlainGet}},
+       {},
+       "客官你的jk来咯！",
+       Route::kFile,
+       jpg,
+       300,
+       "JK"},
+      {"cos图片",
+       {{"/api/yscos.php", Facility::kPlainGet}},
+       {},
+       "客官你的cos来咯！",
+       Route::kFile,
+       jpg,
+       300,
+       "COS"},
+      {"白丝图片",
+       {{"/api/baisi?return=302", Facility::kPlainGet}, {"/pic/white.jpg", Facility::kPlainGet}},
+       {},
+       "客官你的白丝来咯！",
+       Route::kFile,
+       jpg,
+       300,
+       "WHITE"},
+      {"黑丝图片",
+       {{"/api/heisi?return=302", Facility::kPlainGet}, {"/pic/black.jpg", Facility::kPlainGet}},
+       {},
+       "客官你的黑丝来咯！",
+       Route::kFile,
+       jpg,
+       300,
+       "BLACK"},
+      {"帅哥图片",
+       {{"/API/boy/api.php", Facility::kPlainGet}},
+       {},
+       "客官你的帅哥来咯！",
+       Route::kFile,
+       jpg,
+       300,
+       "BOY"},
+      {"腿控图片",
+       {{"/API/meizi/api.php", Facility::kInet}},
+       {},
+       "客官你的腿控来咯！",
+       Route::kFile,
+       jpg,
+       300,
+       "LEGS"},
+      {"手绘图片",
+       {{"/API/v1/shouhui/api.php", Facility::kPlainGet}},
+       {},
+       "客官你的手绘来咯！",
+       Route::kFile,
+       jpg,
+       300,
        "DRAWN"},
-      {"美女图片", {{"/api/meinvpic", Facility::kWeb}, {"/pic/beauty.jpg", Facility::kPlainGet}}, {},
-       "客官你的美女来咯！", Route::kFile, jpg, 300, "BEAUTY"},
-      {"买家秀", {{"/api/taobao/img.php", Facility::kWeb}}, {}, "客官你的买家秀来咯！", Route::kAddress,
+      {"美女图片",
+       {{"/api/meinvpic", Facility::kWeb}, {"/pic/beauty.jpg", Facility::kPlainGet}},
+       {},
+       "客官你的美女来咯！",
+       Route::kFile,
+       jpg,
+       300,
+       "BEAUTY"},
+      {"买家秀",
+       {{"/api/taobao/img.php", Facility::kWeb}},
+       {},
+       "客官你的买家秀来咯！",
+       Route::kAddress,
        "http://img.example/show.jpg"},
       // The sender's avatar effects.
-      {"我的头像", {{avatar, Facility::kPlainGet}}, {}, "客官你的头像如上！", Route::kFile, jpg, 300, "AVATAR"},
-      {"素描头像", {{"/api/avath/xian?qq=123456", Facility::kPlainGet}}, {"正在制作素描头像请稍等..."},
-       "客官你的素描头像来咯！", Route::kFile, jpg, 300, "SKETCH"},
-      {"油画头像", {{"/api/avath/painting?qq=123456", Facility::kPlainGet}}, {}, "客官你的油画头像来咯！",
-       Route::kFile, jpg, 300, "OIL"},
-      {"随机头像框", {{"/API/head/api.php?QQ=123456", Facility::kPlainGet}}, {}, "客官你的头像框来咯！",
-       Route::kFile, jpg, 300, "FRAME"},
-      {"重影头像", {{"/wz/tmtx.php?q=123456", Facility::kPlainGet}}, {}, "客官你的重影头像来咯！", Route::kFile,
-       "发送图片N.png", 50, "GHOST"},
-      {"个性资料卡", {{"/API/QQMemberInfo/?uin=123456", Facility::kWeb}}, {}, "你的个性资料卡来咯！",
-       Route::kAddress, "BASE/api/qq/qqcard_N.php?qq=123456&qid=9536955&name=小明"},
+      {"我的头像",
+       {{avatar, Facility::kPlainGet}},
+       {},
+       "客官你的头像如上！",
+       Route::kFile,
+       jpg,
+       300,
+       "AVATAR"},
+      {"素描头像",
+       {{"/api/avath/xian?qq=123456", Facility::kPlainGet}},
+       {"正在制作素描头像请稍等..."},
+       "客官你的素描头像来咯！",
+       Route::kFile,
+       jpg,
+       300,
+       "SKETCH"},
+      {"油画头像",
+       {{"/api/avath/painting?qq=123456", Facility::kPlainGet}},
+       {},
+       "客官你的油画头像来咯！",
+       Route::kFile,
+       jpg,
+       300,
+       "OIL"},
+      {"随机头像框",
+       {{"/API/head/api.php?QQ=123456", Facility::kPlainGet}},
+       {},
+       "客官你的头像框来咯！",
+       Route::kFile,
+       jpg,
+       300,
+       "FRAME"},
+      {"重影头像",
+       {{"/wz/tmtx.php?q=123456", Facility::kPlainGet}},
+       {},
+       "客官你的重影头像来咯！",
+       Route::kFile,
+       "发送图片N.png",
+       50,
+       "GHOST"},
+      {"个性资料卡",
+       {{"/API/QQMemberInfo/?uin=123456", Facility::kWeb}},
+       {},
+       "你的个性资料卡来咯！",
+       Route::kAddress,
+       "BASE/api/qq/qqcard_N.php?qq=123456&qid=9536955&name=小明"},
       // Emotes aimed by the digits of the message.
       {"吃", {}, {}, "表情来咯", Route::kAddress, "BASE/api/qq/face_bite.php?qq=123456"},
       {"吃654321", {}, {}, "表情来咯", Route::kAddress, "BASE/api/qq/face_bite.php?qq=654321"},
@@ -153,28 +299,56 @@ TEST_F(PictureCommandsTest, EveryCommandMakesItsRequestAndReply) {
       {"摸654321", {}, {}, "表情来咯", Route::kAddress, "BASE/API/Face_Petpet?QQ=654321"},
       {"冰淇淋654321", {}, {}, "表情来咯", Route::kAddress, "BASE/API/IceCream/654321"},
       {"亲爱的", {}, {}, "表情来咯", Route::kAddress, "BASE/api/kiss?qq=123456"},
-      {"牵654321", {}, {}, "表情来咯", Route::kAddress, "BASE/api/qqbqb/qian/qian.php?qq1=123456&qq2=654321"},
+      {"牵654321",
+       {},
+       {},
+       "表情来咯",
+       Route::kAddress,
+       "BASE/api/qqbqb/qian/qian.php?qq1=123456&qq2=654321"},
       {"牵1234", {}, {}, "请加上被牵人QQ\r\n例如：牵123456"},
       // Search.
       {"搜图", {}, {}, "请发送搜图＋内容！"},
       {"搜表情", {}, {}, "请发送搜图＋内容！"},
-      {"搜图猫", {{"/api/img/360?msg=%E7%8C%AB", Facility::kWeb}}, {}, "图片搜索完成！", Route::kAddress,
+      {"搜图猫",
+       {{"/api/img/360?msg=%E7%8C%AB", Facility::kWeb}},
+       {},
+       "图片搜索完成！",
+       Route::kAddress,
        "http://img.example/cat.jpg"},
-      {"搜表情猫", {{"/api/bbq_ss.php?count=2&msg=%E7%8C%AB", Facility::kWeb}}, {}, "表情搜索完成！",
-       Route::kAddress, "http://img.example/e1.gif"},
+      {"搜表情猫",
+       {{"/api/bbq_ss.php?count=2&msg=%E7%8C%AB", Facility::kWeb}},
+       {},
+       "表情搜索完成！",
+       Route::kAddress,
+       "http://img.example/e1.gif"},
       // Composed avatars (the avatar bytes here are no picture: the template alone is drawn).
       {"好运头像", {{avatar, Facility::kInet}}, {}, "好运头像制作完成！", Route::kFile, jpg, 300},
       {"国庆头像", {{avatar, Facility::kInet}}, {}, "国庆头像制作完成！", Route::kFile, jpg, 300},
       {"新年头像", {{avatar, Facility::kInet}}, {}, "新年头像制作完成！", Route::kFile, jpg, 300},
       {"赞", {{avatar, Facility::kInet}}, {}, "表情图制作完成！", Route::kFile, jpg, 300},
-      {"赞123456789", {{"/g?b=qq&nk=123456789&s=140", Facility::kInet}}, {}, "表情图制作完成！", Route::kFile,
-       jpg, 300},
+      {"赞123456789",
+       {{"/g?b=qq&nk=123456789&s=140", Facility::kInet}},
+       {},
+       "表情图制作完成！",
+       Route::kFile,
+       jpg,
+       300},
       {"赞1234567", {{avatar, Facility::kInet}}, {}, "表情图制作完成！", Route::kFile, jpg, 300},
-      {"单身狗<@!654321>", {{"/g?b=qq&nk=654321&s=140", Facility::kInet}}, {}, "表情图制作完成！",
-       Route::kFile, jpg, 300},
+      {"单身狗<@!654321>",
+       {{"/g?b=qq&nk=654321&s=140", Facility::kInet}},
+       {},
+       "表情图制作完成！",
+       Route::kFile,
+       jpg,
+       300},
       {"咸鱼", {{avatar, Facility::kInet}}, {}, "表情图制作完成！", Route::kFile, jpg, 300},
-      {"咸鱼<@!654321>", {{avatar, Facility::kInet}, {"/g?b=qq&nk=654321&s=140", Facility::kInet}}, {},
-       "表情图制作完成！", Route::kFile, jpg, 300},
+      {"咸鱼<@!654321>",
+       {{avatar, Facility::kInet}, {"/g?b=qq&nk=654321&s=140", Facility::kInet}},
+       {},
+       "表情图制作完成！",
+       Route::kFile,
+       jpg,
+       300},
   };
 
   for (const Case& c : cases) {
@@ -205,7 +379,8 @@ TEST_F(PictureCommandsTest, EveryCommandMakesItsRequestAndReply) {
       }
       case Route::kFile: {
         const std::string sep(1, platform::kPathSeparator);
-        const std::string folder = platform::Utf8ToGbk(DataDir().string()) + sep + "图片处理发送" + sep;
+        const std::string folder =
+            platform::Utf8ToGbk(DataDir().string()) + sep + "图片处理发送" + sep;
         const std::string sent = reply.fields[4];
         ASSERT_EQ(sent.rfind(folder, 0), 0u) << Utf8(sent);
         const std::string stem = c.picture.substr(0, c.picture.find('N'));
@@ -246,8 +421,7 @@ TEST_F(PictureCommandsTest, EveryCommandMakesItsRequestAndReply) {
           EXPECT_EQ(r.version, "HTTP/1.1");
           EXPECT_EQ(r.Header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)");
           // The fake service's HTTP library hands the Referer over percent-decoded.
-          EXPECT_EQ(r.Header("Referer").rfind(web_.Url(r.Path()), 0), 0u)
-              << r.Header("Referer");
+          EXPECT_EQ(r.Header("Referer").rfind(web_.Url(r.Path()), 0), 0u) << r.Header("Referer");
           EXPECT_EQ(r.Header("Accept-Language"), "zh-cn");
           break;
       }
@@ -309,7 +483,8 @@ TEST_F(PictureCommandsTest, UnconfiguredServicesFailWithTheFeaturesOwnReplies) {
   SetIni("机器设置.ini", "接口地址", "网络时间", "http://127.0.0.1:1");
   SetIni("机器设置.ini", "接口地址", "QQ头像", "http://127.0.0.1:1");
   Host().GroupMessage("g1", "s1", "搜图猫");
-  EXPECT_EQ(SentTexts(TakeRequests()), std::vector<std::string>{"未找到这张图，请换个关键词再试！"});
+  EXPECT_EQ(SentTexts(TakeRequests()),
+            std::vector<std::string>{"未找到这张图，请换个关键词再试！"});
   Host().GroupMessage("g1", "s1", "jk图片");
   const auto requests = TakeRequests();
   ASSERT_EQ(SentTexts(requests).size(), 1u);
@@ -328,7 +503,8 @@ TEST_F(PictureCommandsTest, AnEmoteThatCannotBeSavedIsReported) {
     Host().GroupMessage("g1", "s1", command);
     const auto requests = TakeRequests();
     EXPECT_EQ(SentTexts(requests),
-              std::vector<std::string>{"本次表情制作遇到未知问题，请重新制作。如一直制作失败请联系开发者：1000000001"})
+              std::vector<std::string>{
+                  "本次表情制作遇到未知问题，请重新制作。如一直制作失败请联系开发者：1000000001"})
         << Utf8(command);
     for (const auto& r : requests)
       if (r.code == 34) {

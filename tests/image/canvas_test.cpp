@@ -47,9 +47,10 @@ TEST(PictureCoding, EveryFormatDecodesToItsPixels) {
     int tolerance;
   };
   // A 1 x 1 GIF whose only colour is red.
-  const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\x00\x00"
-                        ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-                        36);
+  const std::string gif(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\x00\x00"
+      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+      36);
   const Case cases[] = {{"png", EncodePng(halves), 0},
                         {"bmp", EncodeBmp(halves), 0},
                         {"jpeg", EncodeJpeg(Halves(64, 32)), 40}};
@@ -64,7 +65,8 @@ TEST(PictureCoding, EveryFormatDecodesToItsPixels) {
   EXPECT_EQ(red->width, 1);
   EXPECT_TRUE(Near(red->Pixel(0, 0), kRed, 0));
 
-  for (std::string bad : {std::string(), std::string("not a picture"), EncodePng(halves).substr(0, 40)})
+  for (std::string bad :
+       {std::string(), std::string("not a picture"), EncodePng(halves).substr(0, 40)})
     EXPECT_FALSE(DecodePicture(bad));
 }
 
@@ -116,7 +118,7 @@ TEST(CanvasDrawing, PicturesScaleIntoFractionalRectanglesWithPartialEdges) {
 
 TEST(CanvasDrawing, NegativeSizesMirrorAndOutsideRectanglesAreCut) {
   Canvas canvas(20, 10);
-  canvas.DrawPicture(Halves(10, 10), 20, 0, -20, 10);  // mirrored: blue left, red right
+  canvas.DrawPicture(Halves(10, 10), 20, 0, -20, 10);     // mirrored: blue left, red right
   canvas.DrawPicture(Picture(4, 4, kRed), -2, -2, 4, 4);  // only its last quarter shows
   canvas.DrawPicture(Picture(4, 4, kRed), 1000, 1000, 4, 4);
   const Picture out = canvas.Snapshot();

@@ -17,7 +17,8 @@ constexpr std::uint32_t kGreen = 0xFF20C040;
 
 std::map<std::string, std::string> Shipped() {
   std::map<std::string, std::string> files;
-  for (const auto& p : content::ShippedPictures()) files[std::string(p.name)] = std::string(p.bytes);
+  for (const auto& p : content::ShippedPictures())
+    files[std::string(p.name)] = std::string(p.bytes);
   return files;
 }
 
@@ -30,8 +31,8 @@ bool IsGreen(std::uint32_t c) {
 TEST(ShippedLayouts, TheAvatarShowsInItsPlaceAndTheTemplateAroundIt) {
   const auto files = Shipped();
   const std::string avatar = EncodePng(Picture(140, 140, kGreen));
-  const AvatarLayout layouts[] = {AvatarLayout::kLucky, AvatarLayout::kNationalDay,
-                                  AvatarLayout::kNewYear, AvatarLayout::kLike,
+  const AvatarLayout layouts[] = {AvatarLayout::kLucky,     AvatarLayout::kNationalDay,
+                                  AvatarLayout::kNewYear,   AvatarLayout::kLike,
                                   AvatarLayout::kSingleDog, AvatarLayout::kSaltedFish};
   for (AvatarLayout layout : layouts) {
     const LayoutSpec& spec = Layout(layout);

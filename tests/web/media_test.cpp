@@ -39,11 +39,14 @@ class MediaTest : public test::CoreTest {
 
 TEST_F(MediaTest, WorkingFilesHaveTheirFolderNameAndNumber) {
   const std::string sep(1, platform::kPathSeparator);
-  EXPECT_EQ(WorkingFilePath(MediaKind::kPicture, 7), dir_.GbkPath() + "图片处理发送" + sep + "发送图片7.jpg");
+  EXPECT_EQ(WorkingFilePath(MediaKind::kPicture, 7),
+            dir_.GbkPath() + "图片处理发送" + sep + "发送图片7.jpg");
   EXPECT_EQ(WorkingFilePath(MediaKind::kPicture, 3, ".png"),
             dir_.GbkPath() + "图片处理发送" + sep + "发送图片3.png");
-  EXPECT_EQ(WorkingFilePath(MediaKind::kVoice, 50), dir_.GbkPath() + "语音处理发送" + sep + "发送语音50.mp3");
-  EXPECT_EQ(WorkingFilePath(MediaKind::kVideo, 1), dir_.GbkPath() + "视频处理发送" + sep + "发送视频1.mp4");
+  EXPECT_EQ(WorkingFilePath(MediaKind::kVoice, 50),
+            dir_.GbkPath() + "语音处理发送" + sep + "发送语音50.mp3");
+  EXPECT_EQ(WorkingFilePath(MediaKind::kVideo, 1),
+            dir_.GbkPath() + "视频处理发送" + sep + "发送视频1.mp4");
 
   struct Case {
     MediaKind kind;
@@ -108,13 +111,15 @@ TEST_F(MediaTest, VoiceAndVideoReportTheHostsRefusal) {
     host_.TakeRequests();
     host_.SetSendAnswer(c.answer);
     const std::string path = WorkingFilePath(c.voice ? MediaKind::kVoice : MediaKind::kVideo, 2);
-    const bool sent = c.voice ? SendVoiceFile(context_, "g7", path) : SendVideoFile(context_, "g7", path);
+    const bool sent =
+        c.voice ? SendVoiceFile(context_, "g7", path) : SendVideoFile(context_, "g7", path);
     EXPECT_EQ(sent, c.sent) << c.answer;
     const auto requests = host_.Requests();
     ASSERT_EQ(requests.size(), c.sent ? 1u : 2u) << c.answer;
     EXPECT_EQ(requests[0].code, c.voice ? 36 : 35);
-    EXPECT_EQ(std::vector<std::string>(requests[0].fields.begin() + 2, requests[0].fields.begin() + 5),
-              (std::vector<std::string>{"g7", path, "0"}));
+    EXPECT_EQ(
+        std::vector<std::string>(requests[0].fields.begin() + 2, requests[0].fields.begin() + 5),
+        (std::vector<std::string>{"g7", path, "0"}));
     if (!c.sent) {
       EXPECT_EQ(requests[1].code, 34);
       EXPECT_EQ(requests[1].fields[2], "g7");
@@ -140,8 +145,9 @@ TEST_F(MediaTest, AVoiceServiceErrorPageIsSentAndReported) {
   EXPECT_EQ(requests[1].code, 36);
   EXPECT_EQ(requests[1].fields[3], WorkingFilePath(MediaKind::kVoice, 9));
   EXPECT_EQ(Disk("语音处理发送/发送语音9.mp3"), "<html>no such clip</html>");
-  EXPECT_EQ(requests[2].fields[3],
-            "[uc=\\u274c]本次机器人发送语音消息失败！\r\n[uc=\\ud83d\\udcac]msg：invalid file_info");
+  EXPECT_EQ(
+      requests[2].fields[3],
+      "[uc=\\u274c]本次机器人发送语音消息失败！\r\n[uc=\\ud83d\\udcac]msg：invalid file_info");
   ASSERT_EQ(web.Requests().size(), 1u);
   EXPECT_EQ(web.Requests()[0].version, "HTTP/1.0") << "downloaded with PlainGet";
 }

@@ -95,9 +95,8 @@ void LuckyFrame() {
   Sparkle(p, 375, 290, 15, kGold);
   p.Clear(Circle(cx, cy, 168));
   p.Fill(Box(62, 334, 334, 392, 24), kDarkRed);
-  p.Fill(Box(66, 338, 330, 388, 21), [](float, float y) {
-    return Mix(Hex(0xF0453A), Hex(0xB3140E), (y - 338) / 50);
-  });
+  p.Fill(Box(66, 338, 330, 388, 21),
+         [](float, float y) { return Mix(Hex(0xF0453A), Hex(0xB3140E), (y - 338) / 50); });
   p.Text("好运连连", 198, 379, 44, Hex(0xFFE27A), kDarkRed, 2.5f);
   Report(p.SavePng(Path("好运头像1.png")), "好运头像1.png");
 }
@@ -117,13 +116,13 @@ void NationalDayFrames() {
     p.Fill(Star(104, 360, 9, 3.6f, 5, 0.8f), Hex(0xFFDE00));
     p.Fill(Star(100, 382, 9, 3.6f, 5, 0.2f), Hex(0xFFDE00));
     p.Text("国庆快乐", 262, 378, 50, Hex(0xFFE27A), kDarkRed, 2.5f);
-    p.Fill(Polygon({{0, 0}, {120, 0}, {0, 120}}), [](float x, float y) {
-      return Mix(Hex(0xF23A2C), Hex(0xB3140E), (x + y) / 120);
-    });
+    p.Fill(Polygon({{0, 0}, {120, 0}, {0, 120}}),
+           [](float x, float y) { return Mix(Hex(0xF23A2C), Hex(0xB3140E), (x + y) / 120); });
     p.Fill(Capsule(120, 0, 0, 120, 2.5f), kGold);
     p.Fill(Star(34, 34, 20, 8, 5), Hex(0xFFDE00));
-    p.Fill([](float x, float y) { return std::min(std::min(x, y), std::min(400 - x, 400 - y)) - 5; },
-           kGold);
+    p.Fill(
+        [](float x, float y) { return std::min(std::min(x, y), std::min(400 - x, 400 - y)) - 5; },
+        kGold);
     Report(p.SavePng(Path("国庆头像2.png")), "国庆头像2.png");
   }
   {
@@ -139,14 +138,14 @@ void NationalDayFrames() {
     p.Text("国庆", 348, 102, 44, Hex(0xFFE27A), kDarkRed, 2);
     Firework(p, 60, 62, 34, Hex(0xFFD23F));
     Firework(p, 128, 40, 20, Hex(0xFF6B5A));
-    p.Fill(Box(0, 352, 400, 400), [](float, float y) {
-      return Mix(Hex(0xF23A2C), Hex(0xA50F0A), (y - 352) / 48);
-    });
+    p.Fill(Box(0, 352, 400, 400),
+           [](float, float y) { return Mix(Hex(0xF23A2C), Hex(0xA50F0A), (y - 352) / 48); });
     p.Fill(Box(0, 352, 400, 357), kGold);
     for (int k = 0; k < 9; ++k)
       p.Fill(Star(24 + k * 44.0f, 378, 11, 4.4f, 5, 0.15f * k), Hex(0xFFDE00));
-    p.Fill([](float x, float y) { return std::min(std::min(x, y), std::min(400 - x, 400 - y)) - 5; },
-           kGold);
+    p.Fill(
+        [](float x, float y) { return std::min(std::min(x, y), std::min(400 - x, 400 - y)) - 5; },
+        kGold);
     Report(p.SavePng(Path("国庆头像3.png")), "国庆头像3.png");
   }
 }
@@ -171,9 +170,8 @@ void NewYearFrame() {
   p.Fill(Box(150, 26, 294, 74, 23), Hex(0xE3342A));
   p.Text("2024", cx, 67, 46, Hex(0xFFE27A), kDarkRed, 2);
   p.Fill(Box(88, 396, 361, 458, 28), kDarkRed);
-  p.Fill(Box(92, 400, 357, 454, 25), [](float, float y) {
-    return Mix(Hex(0xF0453A), Hex(0xB3140E), (y - 400) / 54);
-  });
+  p.Fill(Box(92, 400, 357, 454, 25),
+         [](float, float y) { return Mix(Hex(0xF0453A), Hex(0xB3140E), (y - 400) / 54); });
   p.Text("新年快乐", cx, 444, 46, Hex(0xFFE27A), kDarkRed, 2.5f);
   Report(p.SavePng(Path("2024新年头像1.png")), "2024新年头像1.png");
 }
@@ -210,7 +208,8 @@ void LikeBackgrounds() {
   int n = 0;
   for (const Variant& v : variants) {
     Painter p(500, 500, Hex(0xFFFFFF));
-    p.Fill(Box(0, 0, 500, 500), [&](float, float y) { return Mix(Hex(v.top), Hex(v.bottom), y / 500); });
+    p.Fill(Box(0, 0, 500, 500),
+           [&](float, float y) { return Mix(Hex(v.top), Hex(v.bottom), y / 500); });
     for (int k = 0; k < 10; ++k) {
       float a = static_cast<float>(2 * M_PI * k / 10 + 0.3 * n);
       p.Fill(Polygon({{320, 290},
@@ -256,9 +255,17 @@ void SingleDog() {
   p.Fill(Circle(hx, 290, 14), kGold);
   p.Fill(Circle(hx, hy, 82), belly);
   // A lone heart broken in two.
-  p.Fill(Union(Circle(88, 92, 20), Union(Circle(118, 92, 20), Polygon({{70, 100}, {136, 100}, {103, 140}}))),
+  p.Fill(Union(Circle(88, 92, 20),
+               Union(Circle(118, 92, 20), Polygon({{70, 100}, {136, 100}, {103, 140}}))),
          Hex(0xE23B3B));
-  p.Fill(Polygon({{101, 70}, {110, 92}, {97, 108}, {108, 142}, {100, 142}, {89, 108}, {102, 92}, {94, 70}}),
+  p.Fill(Polygon({{101, 70},
+                  {110, 92},
+                  {97, 108},
+                  {108, 142},
+                  {100, 142},
+                  {89, 108},
+                  {102, 92},
+                  {94, 70}}),
          Hex(0xDDEFFF));
   p.Text("汪", 420, 110, 54, kInk, kWhite, 3);
   p.Text("单身狗", 250, 525, 72, kInk, kWhite, 4);
@@ -278,7 +285,8 @@ void Fish(Painter& p, float hx, float hy, bool belly_up) {
     return belly_up ? Mix(body_low, body_top, t) : Mix(body_top, body_low, t);
   });
   float fin = belly_up ? 1.0f : -1.0f;
-  p.Fill(Polygon({{bx - 40, by + fin * 66}, {bx + 50, by + fin * 105}, {bx + 70, by + fin * 64}}), line);
+  p.Fill(Polygon({{bx - 40, by + fin * 66}, {bx + 50, by + fin * 105}, {bx + 70, by + fin * 64}}),
+         line);
   for (int k = 0; k < 5; ++k) {
     float sx = bx - 70 + k * 42.0f;
     p.Fill(Intersect(Ring(sx, by, 40, 3), [=](float x, float) { return sx - x; }), Hex(0x7D939E));

@@ -350,10 +350,11 @@ bool SaveGif(const std::string& path, const std::vector<const Painter*>& frames,
   g.push_back(0);
   g.push_back(0);
   for (auto& c : palette)
-    for (float v : c) g.push_back(static_cast<unsigned char>(std::clamp(v * 255.0f + 0.5f, 0.0f, 255.0f)));
+    for (float v : c)
+      g.push_back(static_cast<unsigned char>(std::clamp(v * 255.0f + 0.5f, 0.0f, 255.0f)));
   // Loop for ever.
-  const unsigned char loop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2',
-                                '.',  '0',  0x03, 0x01, 0x00, 0x00, 0x00};
+  const unsigned char loop[] = {0x21, 0xFF, 0x0B, 'N', 'E',  'T',  'S',  'C',  'A', 'P',
+                                'E',  '2',  '.',  '0', 0x03, 0x01, 0x00, 0x00, 0x00};
   g.insert(g.end(), std::begin(loop), std::end(loop));
   for (const Painter* f : frames) {
     g.insert(g.end(), {0x21, 0xF9, 0x04, 0x04});
@@ -366,7 +367,8 @@ bool SaveGif(const std::string& path, const std::vector<const Painter*>& frames,
     u16(h);
     g.push_back(0);
     std::vector<unsigned char> indices;
-    for (std::size_t i = 0; i < f->Pixels().size(); i += 4) indices.push_back(index_of(&f->Pixels()[i]));
+    for (std::size_t i = 0; i < f->Pixels().size(); i += 4)
+      indices.push_back(index_of(&f->Pixels()[i]));
     g.push_back(8);
     auto data = Lzw(indices);
     for (std::size_t i = 0; i < data.size(); i += 255) {
