@@ -75,7 +75,9 @@ std::string DownloadToWorkingFile(std::string_view url, MediaKind kind, int coun
 
 bool SendPictureByUrl(const std::string& context, std::string_view group, std::string text,
                       std::string_view url) {
-  return SendReply(context, group, text, url);
+  // Addresses often come from a service's answer: only a web address may reach the host, never a
+  // local file's name.
+  return SendReply(context, group, text, IsWebUrl(url) ? url : std::string_view());
 }
 
 bool SendPictureFile(const std::string& context, std::string_view group, std::string text,

@@ -42,7 +42,9 @@ bool WriteWorkingFile(const std::string& path, std::string_view bytes);
 std::string DownloadToWorkingFile(std::string_view url, MediaKind kind, int count = 0,
                                   std::string_view extension = {});
 
-// A reply whose picture the host fetches itself from a web address.
+// A reply whose picture the host fetches itself from a web address. Anything but an http or
+// https address is left out (the text goes alone), so no answer of a service can make the host
+// send a local file.
 bool SendPictureByUrl(const std::string& context, std::string_view group, std::string text,
                       std::string_view url);
 // A reply with a local picture file.

@@ -494,6 +494,21 @@ TEST_F(PictureCommandsTest, UnconfiguredServicesFailWithTheFeaturesOwnReplies) {
     }
 }
 
+TEST_F(PictureCommandsTest, AServiceCannotMakeTheHostSendALocalFile) {
+  Json("/api/taobao/img.php", R"({"imgurl":"file:///etc/passwd"})");
+  Json("/api/img/360", R"({"code":200,"data":{"url":"C:\\Windows\\win.ini"}})");
+  for (const char* command : {"买家秀", "搜图猫"}) {
+    Host().GroupMessage("g1", "s1", command);
+    const auto requests = TakeRequests();
+    ASSERT_EQ(SentTexts(requests).size(), 1u) << Utf8(command);
+    for (const auto& r : requests) {
+      if (r.code == 34) {
+        EXPECT_EQ(r.fields[4], "") << Utf8(command);
+      }
+    }
+  }
+}
+
 TEST_F(PictureCommandsTest, AnEmoteThatCannotBeSavedIsReported) {
   // Every working picture name is taken by a folder: nothing can be written.
   const auto folder = DataDir() / Utf8("图片处理发送");

@@ -83,6 +83,15 @@ TEST_F(MediaTest, PicturesByAddressWriteNothingAndSendTheAddress) {
   EXPECT_TRUE(FilesIn("图片处理发送").empty());
 }
 
+TEST_F(MediaTest, OnlyWebAddressesReachTheHostAsPictures) {
+  for (const char* address : {"file:///etc/passwd", "C:\\secret.jpg", "/tmp/a.jpg", "ftp://x/y"}) {
+    host_.TakeRequests();
+    SendPictureByUrl(context_, "g1", "图", address);
+    ASSERT_EQ(host_.Requests().size(), 1u);
+    EXPECT_EQ(host_.Requests()[0].fields[4], "") << address;
+  }
+}
+
 TEST_F(MediaTest, PictureBytesGoToANewWorkingFile) {
   ScriptRandomDraws({17});
   EXPECT_TRUE(SendPictureBytes(context_, "g1", "好", "JPEGBYTES"));
