@@ -6,6 +6,7 @@
 #define STBI_ONLY_GIF
 #define STBI_ONLY_BMP
 #define STBI_NO_STDIO
+#define STBI_NO_THREAD_LOCALS  // no thread-local storage in the DLL: nothing to tear down at exit
 #define STBI_MAX_DIMENSIONS 32768
 #include <stb/stb_image.h>
 
