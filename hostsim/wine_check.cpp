@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "composition_check.h"
 #include "platform/platform.h"
 #include "sim_host.h"
 #include "web/http_transport.h"
@@ -330,6 +331,51 @@ void CheckWebFeatures(razi::sim::SimHost& host, const std::string& base) {
         "with the service gone again nothing of it is used and the stored day stays");
 }
 
+// A path from a UTF-8 text (file names here are Chinese).
+std::filesystem::path Utf8Path(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// The composed avatars against the fake avatar service, checked on the pixels of the saved
+// JPEG, with the plain templates in the picture-material folder and without any.
+void CheckComposedAvatars(razi::sim::SimHost& host, const std::string& base) {
+  using razi::platform::Utf8ToGbk;
+  host.OverrideContext(std::nullopt);
+  PointServicesAt(base);
+  const std::filesystem::path material = DataFolder() / L"图片素材";
+  Check(std::filesystem::exists(material / L"咸鱼.jpg") &&
+            std::filesystem::exists(material / L"打坐.gif"),
+        "start-up wrote the shipped pictures into the picture-material folder");
+  for (bool present : {true, false}) {
+    for (const auto& [name, bytes] : razi::sim::PlainTemplates()) {
+      std::error_code ignored;
+      if (present) {
+        std::ofstream(material / Utf8Path(name), std::ios::binary | std::ios::trunc) << bytes;
+      } else {
+        std::filesystem::remove(material / Utf8Path(name), ignored);
+      }
+    }
+    for (const auto& c : razi::sim::CompositionCases(present)) {
+      host.TakeRequests();
+      host.GroupMessage("g1", "u1", Utf8ToGbk(c.command));
+      std::string jpeg;
+      for (const auto& r : host.Requests()) {
+        if (r.code == 34 && r.fields.size() > 4 && !r.fields[4].empty()) {
+          std::ifstream in(Utf8Path(razi::platform::GbkToUtf8(r.fields[4])), std::ios::binary);
+          char buf[4096];
+          while (in.read(buf, sizeof buf) || in.gcount() > 0)
+            jpeg.append(buf, static_cast<std::size_t>(in.gcount()));
+        }
+      }
+      const std::string problems = razi::sim::CheckComposition(c, jpeg);
+      if (!problems.empty()) std::printf("  %s\n", problems.c_str());
+      const std::string what =
+          "composed " + c.command + (present ? " on its template" : " without a template");
+      Check(problems.empty(), what.c_str());
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -378,6 +424,7 @@ int main(int argc, char** argv) {
   } else {
     CheckTransport(service);
     CheckWebFeatures(host, service);
+    CheckComposedAvatars(host, service);
   }
   host.Disable();
   std::printf("%d passed, %d failed\n", checks - failures, failures);

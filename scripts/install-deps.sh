@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libstb-dev libssl-dev
-  openssl python3 ccache
+  openssl python3 ccache libfontconfig-dev fonts-wqy-microhei
   clang libclang-rt-dev)
 windows=0
 if [[ "${1:-}" == "--all" ]]; then

@@ -1,5 +1,7 @@
 #include "host/plugin.h"
 
+#include "content/shipped_pictures.h"
+
 #include <utility>
 
 #include "store/ini_store.h"
@@ -59,6 +61,7 @@ const char* InitializePlugin() {
     std::string path = dir + folder;
     if (!platform::DirectoryExists(path)) platform::MakeDirectory(path);
   }
+  content::WriteMissingShippedPictures();
 
   // The previous record is released and the new one kept for the host.
   PluginInfoStorage() = PluginInfoText();

@@ -7,6 +7,7 @@
 #include "bottles/pick_bottle.h"
 #include "checkin/checkin.h"
 #include "checkin/profile.h"
+#include "content/picture_commands.h"
 #include "games/game_dispatcher.h"
 #include "menus/usage_tips.h"
 #include "pipeline/day_rollover.h"
@@ -23,7 +24,7 @@ constexpr HandlerSlot kChain[] = {
     {"许愿瓶", WishBottles},      // 4  wish bottle
     {"语音命令", nullptr},        // 5  voice commands
     {"视频命令", nullptr},        // 6  video commands
-    {"图片命令", nullptr},        // 7  picture and avatar commands
+    {"图片命令", content::PictureCommands},  // 7  picture and avatar commands
     {"小游戏", GameDispatcher},   // 8  mini games, superpower vote, newbie gift
     {"排行榜", Leaderboards},     // 9  leaderboards
     {"查询命令", nullptr},        // 10 lookup commands

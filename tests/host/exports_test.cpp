@@ -30,8 +30,8 @@ TEST_F(ExportsTest, InitCreatesTheDataFolderTree) {
   for (const char* folder : {"语音处理发送", "图片处理发送", "视频处理发送", "漂流瓶内容图片"}) {
     EXPECT_TRUE(fs::is_directory(data / Utf8(folder))) << Utf8(folder);
   }
-  // "图片素材" is the operator's to supply.
-  EXPECT_FALSE(fs::exists(data / Utf8("图片素材")));
+  // "图片素材" receives the pictures shipped with the plugin (the operator may replace them).
+  EXPECT_TRUE(fs::is_regular_file(data / Utf8("图片素材") / Utf8("好运头像1.png")));
 }
 
 TEST_F(ExportsTest, InitLeavesPresentFoldersAlone) {

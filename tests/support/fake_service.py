@@ -11,6 +11,7 @@ closes or the time limit passes (default 600 s, the first argument overrides it)
   /big?n=COUNT          COUNT bytes "x"; with "&chunked" sent without a Content-Length
   /auth                 401 asking for Basic, 200 "welcome" for user "u" and password "p"
   /missing              404 with two "X-Fake" header lines
+  /g                    a 140 x 140 PNG avatar of one colour (#20C040)
 
 A request whose target is an absolute address (as sent to a proxy) is answered like /echo once
 it carries the proxy credentials "pu" / "pp" (407 asking for Basic before), so no request ever
@@ -22,10 +23,26 @@ import json
 import os
 import sys
 import threading
+import struct
 import urllib.parse
+import zlib
 
 FIXED_DATE = "Tue, 21 Nov 2023 06:05:30 GMT"
 MEMBER_NAME = "风之子"
+
+
+def plain_png(width, height, rgb):
+    """A PNG of one colour."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    rows = b"".join(b"\x00" + bytes(rgb) * width for _ in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+            + chunk(b"IEND", b""))
+
+
+AVATAR = plain_png(140, 140, (0x20, 0xC0, 0x40))
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -84,6 +101,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             info = json.dumps({"code": 200, "data": {"name": MEMBER_NAME}}, ensure_ascii=False)
             self.answer(200, info.encode("utf-8"),
                         [("Content-Type", "application/json; charset=utf-8")])
+        elif url.path == "/g":
+            self.answer(200, AVATAR, [("Content-Type", "image/png")])
         elif url.path == "/redirect":
             self.answer(302, b"", [("Location", query.get("to", ["/"])[0])])
         elif url.path == "/big":
