@@ -379,6 +379,8 @@ void CheckComposedAvatars(razi::sim::SimHost& host, const std::string& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every line out at once, so a crash shows after which check it came.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::string dll = argc > 1 ? argv[1] : "razi.dll";
   std::string service = argc > 2 ? argv[2] : "";
   if (service.empty()) {
