@@ -123,6 +123,11 @@ TEST_F(LookupCommandsTest, EveryCommandMakesItsRequestAndReply) {
        {{"/a/makefood.php?f=2&nr=%E9%B1%BC&return="}},
        {Say("g1", "红烧肉\r\n五花肉切块")}},
       {"今天吃什么", {{"/api/today/food.php", Facility::kWeb}}, {Say("g1", "今天吃：面条吧！")}},
+      // Beginning with 吃, it is also the eat emote of the picture commands, which come first.
+      {"吃什么",
+       {{"/api/today/food.php", Facility::kWeb}},
+       {Say("g1", "表情来咯", "BASE/api/qq/face_bite.php?qq=123456"),
+        Say("g1", "今天吃：面条吧！")}},
       {"举牌你好&x", {}, {Say("g1", ">小人举牌<", "BASE/API/pai/?msg=你好&x")}},
       // A message for several commands gets every reply, in the table's order.
       {"举牌吃什么",
