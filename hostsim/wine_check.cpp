@@ -375,10 +375,19 @@ void CheckComposedAvatars(razi::sim::SimHost& host, const std::string& base) {
   }
 }
 
+std::string ReadAll(const std::filesystem::path& path) {
+  std::string bytes;
+  std::FILE* f = _wfopen(path.c_str(), L"rb");
+  if (f == nullptr) return bytes;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+  std::fclose(f);
+  return bytes;
+}
+
 // The content of the sent file a request names (its field holds a GBK path).
 std::string SentFile(const std::string& gbk_path) {
-  std::ifstream in(Utf8Path(razi::platform::GbkToUtf8(gbk_path)), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return ReadAll(Utf8Path(razi::platform::GbkToUtf8(gbk_path)));
 }
 
 // One command of each web content group through the plugin's requests on Windows: a plain
@@ -428,9 +437,8 @@ void CheckWebContent(razi::sim::SimHost& host, const std::string& base) {
     if (r.code == 34 && r.fields.size() > 4 && !r.fields[4].empty())
       drawn = r.fields[3].find(Utf8ToGbk("客官你的绘画来咯！")) != std::string::npos &&
               SentFile(r.fields[4]) == "DRAWN";
-  std::ifstream waited(waits);
-  std::string wait_text((std::istreambuf_iterator<char>(waited)), std::istreambuf_iterator<char>());
-  Check(drawn && wait_text == "5000\n",
+  const std::string wait_text = ReadAll(waits);
+  Check(drawn && (wait_text == "5000\n" || wait_text == "5000\r\n"),
         "content: the drawing is submitted, polled after its wait, downloaded and sent");
   _putenv_s("RAZI_WAIT_LOG", "");
 }
