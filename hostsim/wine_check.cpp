@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -363,7 +362,9 @@ void CheckComposedAvatars(razi::sim::SimHost& host, const std::string& base) {
       for (const auto& r : host.Requests()) {
         if (r.code == 34 && r.fields.size() > 4 && !r.fields[4].empty()) {
           std::ifstream in(Utf8Path(razi::platform::GbkToUtf8(r.fields[4])), std::ios::binary);
-          jpeg.assign(std::istreambuf_iterator<char>(in), {});
+          char buf[4096];
+          while (in.read(buf, sizeof buf) || in.gcount() > 0)
+            jpeg.append(buf, static_cast<std::size_t>(in.gcount()));
         }
       }
       const std::string problems = razi::sim::CheckComposition(c, jpeg);

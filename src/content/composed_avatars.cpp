@@ -40,7 +40,7 @@ struct Composed {
   std::string_view word;
   AvatarLayout layout;
   bool exact;       // exact word, else prefix
-  bool size_check;  // emotes report a failed save
+  bool size_check;  // emotes check the saved file's size
   std::string_view reply;
 };
 
@@ -92,7 +92,8 @@ void SendComposedAvatar(const GroupMessage& msg, std::string_view word) {
     } else {
       path = ComposeAvatarFile(c.layout, TargetByRest(msg, word));
     }
-    if (c.size_check && (path.empty() || platform::StatFile(path).size < kSmallestPicture)) {
+    // A picture that could not be saved is reported by every command, never sent as a bare text.
+    if (path.empty() || (c.size_check && platform::StatFile(path).size < kSmallestPicture)) {
       std::string failure =
           "本次表情制作遇到未知问题，请重新制作。如一直制作失败请联系开发者：1000000001";
       SendReply(msg.context, msg.group, failure);

@@ -514,7 +514,7 @@ TEST_F(PictureCommandsTest, AnEmoteThatCannotBeSavedIsReported) {
   const auto folder = DataDir() / Utf8("图片处理发送");
   for (int n = 1; n <= 300; ++n)
     std::filesystem::create_directories(folder / Utf8("发送图片" + std::to_string(n) + ".jpg"));
-  for (const char* command : {"赞", "单身狗", "咸鱼"}) {
+  for (const char* command : {"赞", "单身狗", "咸鱼", "好运头像", "国庆头像", "新年头像"}) {
     Host().GroupMessage("g1", "s1", command);
     const auto requests = TakeRequests();
     EXPECT_EQ(SentTexts(requests),
