@@ -492,8 +492,8 @@ int main(int argc, char** argv) {
   } else {
     CheckTransport(service);
     CheckWebFeatures(host, service);
-    CheckComposedAvatars(host, service);
     CheckWebContent(host, service);
+    CheckComposedAvatars(host, service);
   }
   host.Disable();
   std::printf("%d passed, %d failed\n", checks - failures, failures);
