@@ -376,6 +376,74 @@ void CheckComposedAvatars(razi::sim::SimHost& host, const std::string& base) {
   }
 }
 
+std::string ReadAll(const std::filesystem::path& path) {
+  std::string bytes;
+  std::FILE* f = _wfopen(path.c_str(), L"rb");
+  if (f == nullptr) return bytes;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+  std::fclose(f);
+  return bytes;
+}
+
+// The content of the sent file a request names (its field holds a GBK path).
+std::string SentFile(const std::string& gbk_path) {
+  return ReadAll(Utf8Path(razi::platform::GbkToUtf8(gbk_path)));
+}
+
+// One command of each web content group through the plugin's requests on Windows: a plain
+// lookup (PlainGet), a voice clip, a game-helper list and the chat answer (WebRequest), the
+// drawing (WinHttpTextRequest submit, InetRequest poll, PlainGet download).
+void CheckWebContent(razi::sim::SimHost& host, const std::string& base) {
+  using razi::platform::Utf8ToGbk;
+  host.OverrideContext(std::nullopt);
+  WriteGbkFile(DataFolder() / L"机器设置.ini",
+               "[接口地址]\r\n全部=" + base + "\r\n[网络时间]\r\n缓存秒数=0\r\n"
+               "[光遇]\r\n访问密钥=abcdefghij0123456789klmnop\r\n"
+               "[AI聊天]\r\nappid=0123456789abcdef0123456789abcdef\r\n"
+               "userid=fedcba9876543210fedcba9876543210\r\n"
+               "[AI绘画]\r\n示例描述=一只猫\r\nlid=1234567890123456789\r\n"
+               "Cookie=H_WISE_SIDS=1; B=2\r\n");
+  const std::filesystem::path waits = std::filesystem::current_path() / "wine-run" / "waits.txt";
+  _putenv_s("RAZI_WAIT_LOG", waits.string().c_str());
+
+  host.TakeRequests();
+  host.GroupMessage("g1", "u1", Utf8ToGbk("舔狗日记"));
+  Check(Replied(host, "舔狗日记：\r\n我等你，到了。\r\n晚安"), "content: a plain-text lookup");
+
+  host.TakeRequests();
+  host.GroupMessage("g1", "u1", Utf8ToGbk("唱一首歌"));
+  bool voiced = false;
+  for (const auto& r : host.Requests())
+    if (r.code == 36 && r.fields.size() > 3) voiced = SentFile(r.fields[3]) == "VOICE";
+  Check(voiced, "content: a voice clip is downloaded to its working file and sent");
+
+  host.TakeRequests();
+  host.GroupMessage("g1", "u1", Utf8ToGbk("光遇每日任务"));
+  bool listed = false;
+  for (const auto& r : host.Requests())
+    if (r.code == 34 && r.fields.size() > 4 &&
+        r.fields[3] == Utf8ToGbk(">光遇每日任务<\r\n1.冥想\r\n更新时间：2023-11-21"))
+      listed = SentFile(r.fields[4]) == "SKYPIC";
+  Check(listed, "content: the game-helper list with its picture and the service's date");
+
+  host.TakeRequests();
+  host.GroupMessage("g1", "u1", Utf8ToGbk("*你好"));
+  Check(Replied(host, "小酷\r\n在"), "content: the chat answer");
+
+  host.TakeRequests();
+  host.GroupMessage("g1", "u1", Utf8ToGbk("绘画猫"));
+  bool drawn = false;
+  for (const auto& r : host.Requests())
+    if (r.code == 34 && r.fields.size() > 4 && !r.fields[4].empty())
+      drawn = r.fields[3].find(Utf8ToGbk("客官你的绘画来咯！")) != std::string::npos &&
+              SentFile(r.fields[4]) == "DRAWN";
+  const std::string wait_text = ReadAll(waits);
+  Check(drawn && (wait_text == "5000\n" || wait_text == "5000\r\n"),
+        "content: the drawing is submitted, polled after its wait, downloaded and sent");
+  _putenv_s("RAZI_WAIT_LOG", "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -426,6 +494,7 @@ int main(int argc, char** argv) {
   } else {
     CheckTransport(service);
     CheckWebFeatures(host, service);
+    CheckWebContent(host, service);
     CheckComposedAvatars(host, service);
   }
   host.Disable();

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "content/ai_drawing.h"
 #include "content/avatar_effects.h"
 #include "content/command_match.h"
 #include "content/composed_avatars.h"
@@ -21,8 +22,9 @@ struct PictureCommand {
 };
 
 // Every word is tested for every message, in this order, which is the order of the replies when
-// several match. The drawing command "绘画" comes first once it is built.
+// several match.
 constexpr PictureCommand kCommands[] = {
+    {"绘画", false, DrawPicture},
     {"我的头像", true, SendAvatarEffect},    {"好运头像", true, SendComposedAvatar},
     {"国庆头像", true, SendComposedAvatar},  {"新年头像", true, SendComposedAvatar},
     {"赞", false, SendComposedAvatar},       {"单身狗", false, SendComposedAvatar},

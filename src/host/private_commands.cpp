@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "bottles/private_pick.h"
+#include "content/ai_chat.h"
 #include "host/host_api.h"
 #include "web/private_video_delivery.h"
 #include "web/services.h"
@@ -21,11 +22,6 @@ constexpr VideoCommand kVideoCommands[] = {
     {"白丝视频", "/api/baisis.php?type=video"},
     {"黑丝视频", "/api/heisis.php?type=video"},
 };
-
-// A text beginning with "*" is for the chat service; its answer is sent privately here once
-// the chat feature is built.
-void PrivateChat(const std::string& /*context*/, const std::string& /*sender*/,
-                 const std::string& /*text*/) {}
 
 }  // namespace
 
@@ -48,7 +44,7 @@ bool PrivateVideoCommand(const std::string& context, const std::string& sender,
 
 void RunPrivateCommands(const std::string& context, const std::string& sender,
                         const std::string& text) {
-  if (!text.empty() && text.front() == '*') PrivateChat(context, sender, text);
+  if (!text.empty() && text.front() == '*') content::SendPrivateChatAnswer(context, sender, text);
   PrivateVideoCommand(context, sender, text);
   PrivatePick(context, sender, text);
   BottleLoopTask(context, sender, text);

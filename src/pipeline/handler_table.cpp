@@ -7,7 +7,11 @@
 #include "bottles/pick_bottle.h"
 #include "checkin/checkin.h"
 #include "checkin/profile.h"
+#include "content/game_helper.h"
+#include "content/lookup_commands.h"
 #include "content/picture_commands.h"
+#include "content/video_commands.h"
+#include "content/voice_commands.h"
 #include "games/game_dispatcher.h"
 #include "menus/usage_tips.h"
 #include "pipeline/day_rollover.h"
@@ -22,13 +26,13 @@ constexpr HandlerSlot kChain[] = {
     {"每日签到", DailyCheckIn},   // 2  daily check-in
     {"漂流瓶", DriftBottles},     // 3  drift bottles: throw, pick, moderate, like, view, comment
     {"许愿瓶", WishBottles},      // 4  wish bottle
-    {"语音命令", nullptr},        // 5  voice commands
-    {"视频命令", nullptr},        // 6  video commands
+    {"语音命令", content::VoiceCommands},  // 5  voice commands
+    {"视频命令", content::VideoCommands},  // 6  video commands
     {"图片命令", content::PictureCommands},  // 7  picture and avatar commands
     {"小游戏", GameDispatcher},   // 8  mini games, superpower vote, newbie gift
     {"排行榜", Leaderboards},     // 9  leaderboards
-    {"查询命令", nullptr},        // 10 lookup commands
-    {"游戏查询", nullptr},        // 11 game lookups
+    {"查询命令", content::LookupCommands},  // 10 lookup commands
+    {"游戏查询", content::GameHelperCommands},  // 11 game lookups
     {"个人信息", ProfileCommands},  // 12 profile commands
     {"主人命令", nullptr},        // 13 owner commands
     {"菜单", nullptr},            // 14 command menus

@@ -51,6 +51,8 @@ struct LocalDateTime {
   int weekday = 0;  // 0 = Sunday
 };
 LocalDateTime LocalNow();
+// Blocks the calling thread for the given milliseconds (nothing for 0 or less).
+void SleepMilliseconds(std::int64_t milliseconds);
 
 // ---- Text ------------------------------------------------------------------------------------
 

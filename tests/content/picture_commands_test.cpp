@@ -293,7 +293,7 @@ TEST_F(PictureCommandsTest, EveryCommandMakesItsRequestAndReply) {
       {"吃", {}, {}, "表情来咯", Route::kAddress, "BASE/api/qq/face_bite.php?qq=123456"},
       {"吃654321", {}, {}, "表情来咯", Route::kAddress, "BASE/api/qq/face_bite.php?qq=654321"},
       {"吃1234", {}, {}, "表情来咯", Route::kAddress, "BASE/api/qq/face_bite.php?qq=123456"},
-      {"吃什么", {}, {}, "表情来咯", Route::kAddress, "BASE/api/qq/face_bite.php?qq=123456"},
+      {"吃饭了", {}, {}, "表情来咯", Route::kAddress, "BASE/api/qq/face_bite.php?qq=123456"},
       {"捣654321", {}, {}, "表情来咯", Route::kAddress, "BASE/API/Face_Pound?QQ=654321"},
       {"咬654321", {}, {}, "表情来咯", Route::kAddress, "BASE/API/Face_Suck/?QQ=654321"},
       {"摸654321", {}, {}, "表情来咯", Route::kAddress, "BASE/API/Face_Petpet?QQ=654321"},

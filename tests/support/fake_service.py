@@ -11,6 +11,11 @@ closes or the time limit passes (default 600 s, the first argument overrides it)
   /big?n=COUNT          COUNT bytes "x"; with "&chunked" sent without a Content-Length
   /auth                 401 asking for Basic, 200 "welcome" for user "u" and password "p"
   /missing              404 with two "X-Fake" header lines
+  web content fixtures  /api/za/tgrj.php (text), /api/changya.php (a clip), /api/sky/gyrw and
+                        /api/sky/sc/scrw (a task list and its picture), /bot (a chat answer),
+                        /sf/vsearch/image/aigc/generate and /query (a drawing task: answered only
+                        when the request carries the expected form, headers and cookies) and
+                        /pic/drawn.jpg
   /g                    a 140 x 140 PNG avatar of one colour (#20C040)
 
 A request whose target is an absolute address (as sent to a proxy) is answered like /echo once
@@ -28,6 +33,15 @@ import urllib.parse
 import zlib
 
 FIXED_DATE = "Tue, 21 Nov 2023 06:05:30 GMT"
+CONTENT_FIXTURES = {
+    "/api/za/tgrj.php": "我等你,到了.<br>晚安".encode("utf-8"),
+    "/api/changya.php": b"VOICE",
+    "/api/sky/gyrw": '{"code":200,"rw":[{"text":"冥想"}]}'.encode("utf-8"),
+    "/api/sky/sc/scrw": b"SKYPIC",
+    "/bot": '{"data":{"info":{"text":"小思{br}在"}}}'.encode("utf-8"),
+}
+DRAWING_TASK = (b'{"data":{"status":0,"taskid":12345,"descList":[]},"timestamp":"170",'
+                b'"token":"tok","taskStrategyData":{}}')
 MEMBER_NAME = "风之子"
 
 
@@ -101,6 +115,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
             info = json.dumps({"code": 200, "data": {"name": MEMBER_NAME}}, ensure_ascii=False)
             self.answer(200, info.encode("utf-8"),
                         [("Content-Type", "application/json; charset=utf-8")])
+        elif url.path in CONTENT_FIXTURES:
+            self.answer(200, CONTENT_FIXTURES[url.path], [("Content-Type", "text/plain")])
+        elif url.path == "/sf/vsearch/image/aigc/generate":
+            origin = "http://" + (self.headers.get("Host") or "")
+            ok = (self.command == "POST" and body.startswith(b"query=%E7%8C%AB&querycate=5")
+                  and self.headers.get("Content-Type") == "application/x-www-form-urlencoded"
+                  and self.headers.get("Origin") == origin
+                  and (self.headers.get("Referer") or "").startswith(
+                      origin + "/sf/vsearch/image/front/wise/aigc?atn=aigc&fr=alawise")
+                  and "iPhone" in (self.headers.get("User-Agent") or "")
+                  and self.headers.get("Cookie") is None)
+            self.answer(200 if ok else 400, DRAWING_TASK if ok else b"{}")
+        elif url.path == "/sf/vsearch/image/aigc/query":
+            ok = (query.get("taskid") == ["12345"] and query.get("token") == ["tok"]
+                  and query.get("timestamp") == ["170"]
+                  and self.headers.get("Cookie") == "H_WISE_SIDS=1; B=2"
+                  and "iPhone" in (self.headers.get("User-Agent") or ""))
+            address = "http://" + (self.headers.get("Host") or "") + "/pic/drawn.jpg?a=1\\u0026b=2"
+            result = ('{"picArr":[{"src":"%s","wmkSrc":"w"}]}' % address).encode()
+            self.answer(200 if ok else 400, result if ok else b"{}")
+        elif url.path == "/pic/drawn.jpg" and query.get("b") == ["2"]:
+            self.answer(200, b"DRAWN", [("Content-Type", "image/jpeg")])
         elif url.path == "/g":
             self.answer(200, AVATAR, [("Content-Type", "image/png")])
         elif url.path == "/redirect":

@@ -200,6 +200,14 @@ std::int64_t PerformanceCounter() {
 
 std::int64_t PerformanceFrequency() { return 1000000000LL; }
 
+void SleepMilliseconds(std::int64_t milliseconds) {
+  if (milliseconds <= 0) return;
+  timespec left{static_cast<time_t>(milliseconds / 1000),
+                static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
 LocalDateTime LocalNow() {
   time_t now = time(nullptr);
   tm t{};

@@ -146,6 +146,14 @@ std::int64_t PerformanceFrequency() {
   return v.QuadPart;
 }
 
+void SleepMilliseconds(std::int64_t milliseconds) {
+  while (milliseconds > 0) {
+    const DWORD part = milliseconds > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(milliseconds);
+    Sleep(part);
+    milliseconds -= part;
+  }
+}
+
 LocalDateTime LocalNow() {
   SYSTEMTIME t{};
   GetLocalTime(&t);
