@@ -33,10 +33,17 @@ class GamesTest : public InProcessPluginTest {
 };
 
 TEST_F(GamesTest, MeditationRepliesAroundTheDrawnWait) {
+  // What had been sent when the wait began.
+  std::vector<std::string> sent_before_wait;
+  ReplaceDelayWait([&](std::int64_t ms) {
+    waits_.push_back(ms);
+    sent_before_wait = SentTexts(Host().Requests());
+  });
   ScriptRandomDraws({37});
   EXPECT_EQ(Play("打坐"), (std::vector<std::string>{"开始打坐...", "打坐完成"}));
   EXPECT_EQ(pictures_, std::vector<std::string>(2, Picture("打坐.gif")));
   EXPECT_EQ(waits_, std::vector<std::int64_t>{37000});
+  EXPECT_EQ(sent_before_wait, std::vector<std::string>{"开始打坐..."});
 
   for (const char* other : {"打坐吧", "开始打坐"}) EXPECT_TRUE(Play(other).empty()) << other;
   EXPECT_EQ(waits_.size(), 1u);

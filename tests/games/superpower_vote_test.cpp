@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/platform.h"
+#include "store/ini_store.h"
 #include "support/fake_web_service.h"
 #include "support/in_process_plugin.h"
 
@@ -51,6 +52,7 @@ TEST_F(SuperpowerVoteTest, TwoVotersAcrossADisableAndEnable) {
 
   // The day's state is in the files: it survives the plugin being disabled and enabled.
   Host().Disable();
+  IniStore::ResetCache();  // nothing kept in memory: what follows is read from the files
   Host().Enable();
   EXPECT_EQ(Say("b", "选择不按"), Texts{Voted("不按", 1, 1)});
   EXPECT_EQ(Say("b", "选择按下"), Texts{"你今天已经选择了[不按]"});

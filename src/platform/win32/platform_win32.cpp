@@ -227,7 +227,14 @@ std::optional<PhysicalMemory> ReadPhysicalMemory() {
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof status;
   if (!GlobalMemoryStatusEx(&status) || status.ullTotalPhys == 0) return std::nullopt;
-  return PhysicalMemory{status.ullTotalPhys / (1024 * 1024), status.ullAvailPhys / (1024 * 1024)};
+  std::uint64_t available = status.ullAvailPhys;
+  if (available > status.ullTotalPhys) {
+    // An available figure above the total cannot be used (seen under emulation, where the
+    // total wrapped at 4 GB); the system's own load figure is taken instead.
+    const std::uint64_t load = status.dwMemoryLoad > 100 ? 100 : status.dwMemoryLoad;
+    available = status.ullTotalPhys / 100 * (100 - load);
+  }
+  return PhysicalMemory{status.ullTotalPhys / (1024 * 1024), available / (1024 * 1024)};
 }
 
 std::optional<std::uint64_t> FreeSystemDiskKilobytes() {
