@@ -53,6 +53,9 @@ std::uintptr_t SimHost::EntryAddress() const {
 }
 
 std::string SimHost::NextContext() {
+  // The host that hands out the context answers the requests made with it, also when a test
+  // program holds several hosts.
+  g_active = this;
   if (context_override_) return *context_override_;
   ++next_id_;
   return "{\"api\":" + std::to_string(EntryAddress()) + ",\"plugin_id\":\"razi\",\"msg_id\":\"m" +

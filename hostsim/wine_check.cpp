@@ -53,8 +53,9 @@ void PrepareRunFolder() {
   fs::create_directories(DataFolder());
   PointServicesAt(kClosedService);
   WriteGbkFile(DataFolder() / L"用户绑定QQ.ini", "[绑定的QQ]\r\nu1=123456\r\nu9=2000000002\r\n");
-  // Both members had their one-time usage tip already (it would wait 10 s).
-  WriteGbkFile(DataFolder() / L"用户使用提示.ini", "[提示]\r\n123456=假\r\n2000000002=假\r\n");
+  // The members of these checks had their one-time usage tip already (it would wait 10 s).
+  WriteGbkFile(DataFolder() / L"用户使用提示.ini",
+               "[提示]\r\n123456=假\r\n2000000002=假\r\n654321=假\r\n765432=假\r\n");
   WriteGbkFile(DataFolder() / L"全局时间.ini", "[基础调控]\r\n时间=20\r\n月时间=11\r\n");
   WriteGbkFile(DataFolder() / L"游戏限制次数.ini", "[扔瓶子]\r\n123456=2\r\n");
   _putenv_s("RAZI_RUN_DIR", run.string().c_str());

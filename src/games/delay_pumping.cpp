@@ -20,10 +20,14 @@ DelayWait& InstalledWait() {
 
 std::int64_t UnitLength(int unit) {
   switch (unit) {
-    case kSeconds: return 1000;
-    case kMinutes: return 60000;
-    case kHours: return 3600000;
-    default: return 1;
+    case kSeconds:
+      return 1000;
+    case kMinutes:
+      return 60000;
+    case kHours:
+      return 3600000;
+    default:
+      return 1;
   }
 }
 

@@ -60,8 +60,8 @@ void EnsureTodaysPower() {
   if (Today(kPowerKey, "无") != "无") return;
   web::JsonDoc doc;
   std::string power, catch_text;
-  if (doc.Parse(web::Utf8ToGbk(
-          web::WebRequest(web::ServiceUrl(web::service::kSuperpower, "/api/superpower/?type=json"))))) {
+  if (doc.Parse(web::Utf8ToGbk(web::WebRequest(
+          web::ServiceUrl(web::service::kSuperpower, "/api/superpower/?type=json"))))) {
     power = WithoutSeparators(doc.GetText("superpower"));
     catch_text = WithoutSeparators(doc.GetText("sideeffect"));
   }
@@ -134,8 +134,8 @@ void Comment(const GroupMessage& message) {
     return;
   }
   const DateTime now = StampNow();
-  const std::string entry = DecimalText(now.hour) + ":" + DecimalText(now.minute) + "*" +
-                            message.user + "*" + text + "#";
+  const std::string entry =
+      DecimalText(now.hour) + ":" + DecimalText(now.minute) + "*" + message.user + "*" + text + "#";
   // Newest first; the older comments are kept whole however long the list grew.
   IniStore::UpdateValue(kDailyFile, kSection, kComments, [&](std::optional<std::string_view> old) {
     return entry + std::string(old.value_or(""));

@@ -19,6 +19,7 @@ struct MenuEntry {
 };
 
 // The default set, in the order it is written. Trailing and doubled spaces are part of the texts.
+// clang-format off
 constexpr MenuEntry kDefaultMenus[] = {
     {"指令大全",
      ">>>指令大全<<<\r\n\r\n打卡签到 我的信息 \r\n捡漂流瓶 扔漂流瓶 \r\n设置性别 设置介绍\r\n我的通知 互动表情 \r\n图片功能 视频功能\r\n语音功能 头像功能\r\n便民功能 娱乐功能\r\n光遇助手 排行功能\r\n问题反馈 主人指令"},
@@ -43,6 +44,7 @@ constexpr MenuEntry kDefaultMenus[] = {
     {"光遇助手",
      "光遇助手\r\n-\r\n每日任务\r\n活动日历\r\n先祖复刻\r\n免费魔法\r\n季节剩余\r\n大蜡位置\r\n季蜡位置"},
 };
+// clang-format on
 
 }  // namespace
 

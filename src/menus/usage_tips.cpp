@@ -18,6 +18,7 @@ constexpr std::string_view kTipSection = "提示";
 constexpr std::int64_t kTipDelaySeconds = 10;
 
 // Doubled spaces are part of the texts.
+// clang-format off
 constexpr const char* kTips[] = {
     "还可以艾特我发送：（捡漂流瓶） 查看大海中正在漂流的瓶子，期待被你捡到哦！",
     "还可以发送：扔漂流瓶＋内容\r\n例如：扔漂流瓶 你现在捡到我的瓶子时间于我扔出时间间隔多久了呢？",
@@ -42,6 +43,7 @@ constexpr const char* kTips[] = {
     "发送>设置介绍＋内容 （即可设置介绍内容）",
     "获得积分的方法可以通过【打卡签到】获得！",
 };
+// clang-format on
 static_assert(std::size(kTips) == 22);
 
 }  // namespace

@@ -13,12 +13,12 @@ void OwnerCommands(const GroupMessage& message);
 void TestCommands(const GroupMessage& message);
 
 // The single owner commands, called by OwnerCommands once the owner is confirmed.
-void RunStatusCommand(const GroupMessage& message);      // "运行状态"
-void NumberLookupCommand(const GroupMessage& message);   // "QQ绑定" + number
-void SendPictureCommand(const GroupMessage& message);    // "发图" + address
-void RepeatCommand(const GroupMessage& message);         // "复读" + content
-void UpdateCheckCommand(const GroupMessage& message);    // "检测更新"
-void UpdateLogCommand(const GroupMessage& message);      // "更新日志"
-void GrantPointsCommand(const GroupMessage& message);    // "加积分" + UserQQ + "*" + amount
+void RunStatusCommand(const GroupMessage& message);     // "运行状态"
+void NumberLookupCommand(const GroupMessage& message);  // "QQ绑定" + number
+void SendPictureCommand(const GroupMessage& message);   // "发图" + address
+void RepeatCommand(const GroupMessage& message);        // "复读" + content
+void UpdateCheckCommand(const GroupMessage& message);   // "检测更新"
+void UpdateLogCommand(const GroupMessage& message);     // "更新日志"
+void GrantPointsCommand(const GroupMessage& message);   // "加积分" + UserQQ + "*" + amount
 
 }  // namespace razi

@@ -96,8 +96,8 @@ void ResetProcessorSample() {
 int MemoryLoadPercent() {
   const auto memory = platform::ReadPhysicalMemory();
   if (!memory || memory->total_mb == 0) return -1;
-  const double used = 1.0 - static_cast<double>(memory->available_mb) /
-                                static_cast<double>(memory->total_mb);
+  const double used =
+      1.0 - static_cast<double>(memory->available_mb) / static_cast<double>(memory->total_mb);
   return static_cast<int>(std::lround(used * 100.0));
 }
 
@@ -119,11 +119,11 @@ std::string RunStatusText() {
   text += EmojiText("\\ud83d\\udd35") + "运行时长：" + RunningTimeText(RunningSeconds()) + "\r\n";
   text += EmojiText("\\ud83d\\udcbb") + "CPU用率：" + DecimalText(ProcessorLoadPercent()) + "%\r\n";
   text += EmojiText("\\u2699") + "内存用率：" + DecimalText(MemoryLoadPercent()) + "%\r\n";
-  text += EmojiText("\\ud83d\\udcc2") + "磁盘剩余：" + DecimalText(FreeDiskGigabytes()) +
-          "G\r\n\r\n";
+  text +=
+      EmojiText("\\ud83d\\udcc2") + "磁盘剩余：" + DecimalText(FreeDiskGigabytes()) + "G\r\n\r\n";
   text += star + "今日注册：" + Stored(kDailyFile, "今日注册", "数量") + "\r\n";
-  text += star + "今日用户：" + DecimalText(IniStore::CountEntries(kDailyFile, kTodayUsersSection)) +
-          "\r\n";
+  text += star + "今日用户：" +
+          DecimalText(IniStore::CountEntries(kDailyFile, kTodayUsersSection)) + "\r\n";
   text += star + "今日群聊：" +
           DecimalText(IniStore::CountEntries(kDailyFile, kTodayGroupsSection)) + "\r\n";
   text += star + "今日进群：" + Stored(kDailyFile, kStatsSection, kGroupJoinedKey) + "\r\n";
@@ -133,8 +133,8 @@ std::string RunStatusText() {
   text += sparkle + "累计进群：" + Stored(kSettingsFile, kStatsSection, kGroupJoinedKey) + "\r\n";
   text += sparkle + "累计退群：" + Stored(kSettingsFile, kStatsSection, kGroupLeftKey) + "\r\n";
   text += sparkle + "留存群聊：" + DecimalText(kept_groups) + "\r\n";
-  text += sparkle + "累计消息：" + Stored(kSettingsFile, "总处理消息", "数量") +
-          "\r\n____________\r\n";
+  text +=
+      sparkle + "累计消息：" + Stored(kSettingsFile, "总处理消息", "数量") + "\r\n____________\r\n";
   text += EmojiText("\\ud83d\\udd52") + DateTimeText(FromLocal(platform::LocalNow())) + "\r\n";
   text += EmojiText("\\ud83d\\udcac") + web::RandomOneLiner();
   return text;

@@ -21,8 +21,8 @@ constexpr std::string_view kSampleProfileOther = "10002";
 
 // A link through the link-forwarding service; the link itself when that service is not set.
 std::string Forwarded(const std::string& target) {
-  const std::string wrapped = web::ServiceUrl(web::service::kLinkForward,
-                                              "/url?url=" + web::ScriptUrlEncode(target, 1));
+  const std::string wrapped =
+      web::ServiceUrl(web::service::kLinkForward, "/url?url=" + web::ScriptUrlEncode(target, 1));
   return wrapped.empty() ? target : wrapped;
 }
 
@@ -45,7 +45,8 @@ void CardTest(const GroupMessage& message) {
 
 void VoiceTest(const GroupMessage& message) {
   web::JsonDoc doc;
-  doc.Parse(web::Utf8ToGbk(web::WebRequest(web::ServiceUrl(web::service::kVoice, "/api/changya.php"))));
+  doc.Parse(
+      web::Utf8ToGbk(web::WebRequest(web::ServiceUrl(web::service::kVoice, "/api/changya.php"))));
   const std::string song_url = doc.GetText("data.song_url");
   const std::string bytes = song_url.empty() ? std::string() : web::PlainGet(song_url);
   const std::string file = DataDir() + "测试语音.mp3";

@@ -1,7 +1,7 @@
 // "检测更新" and "更新日志": the plugin's version against the makers' announcement document.
+#include "common/text.h"
 #include "host/plugin.h"
 #include "owner/owner.h"
-#include "common/text.h"
 #include "pipeline/reply.h"
 #include "web/encoding.h"
 #include "web/http_client.h"
@@ -44,9 +44,9 @@ void UpdateCheckCommand(const GroupMessage& message) {
   const std::string latest = doc.GetText("zxbb");
   const std::string head =
       std::string("[查询成功]\r\n当前版本：") + kPluginVersion + "\r\n最新版本：" + latest;
-  Reply(message, head + (latest != kPluginVersion
-                             ? "\r\n检测到有新版本可以更新了！请加插件官方群：700000007"
-                             : "\r\n你已经是最新版！"));
+  Reply(message,
+        head + (latest != kPluginVersion ? "\r\n检测到有新版本可以更新了！请加插件官方群：700000007"
+                                         : "\r\n你已经是最新版！"));
 }
 
 void UpdateLogCommand(const GroupMessage& message) {

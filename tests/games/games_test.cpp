@@ -51,12 +51,12 @@ TEST_F(GamesTest, MeditationRepliesAroundTheDrawnWait) {
 
 TEST_F(GamesTest, TheWoodenFishCountsStrikesAndMerit) {
   ScriptRandomDraws({7});
-  EXPECT_EQ(Play("敲木鱼"), std::vector<std::string>{
-                                "成功敲一次木鱼！\r\n功德＋7\r\n累计敲击：1\r\n累计功德：7"});
+  EXPECT_EQ(Play("敲木鱼"),
+            std::vector<std::string>{"成功敲一次木鱼！\r\n功德＋7\r\n累计敲击：1\r\n累计功德：7"});
   EXPECT_EQ(pictures_, std::vector<std::string>{Picture("敲木鱼.gif")});
   ScriptRandomDraws({3});
-  EXPECT_EQ(Play(" 敲木鱼/"), std::vector<std::string>{
-                                   "成功敲一次木鱼！\r\n功德＋3\r\n累计敲击：2\r\n累计功德：10"});
+  EXPECT_EQ(Play(" 敲木鱼/"),
+            std::vector<std::string>{"成功敲一次木鱼！\r\n功德＋3\r\n累计敲击：2\r\n累计功德：10"});
   EXPECT_EQ(Ini("敲木鱼数据.ini", "已敲次数", "123456"), "2");
   EXPECT_EQ(Ini("敲木鱼数据.ini", "功德", "123456"), "10");
 }
@@ -93,8 +93,8 @@ TEST_F(GamesTest, NumberGuessing) {
 TEST_F(GamesTest, AWinAtTheTopOfTheRangeIsNotWrapped) {
   SetIni("积分数据.ini", "积分数量", "123456", "9223372036854775800");
   ScriptRandomDraws({5});
-  EXPECT_EQ(Play("猜数字5"), std::vector<std::string>{
-                                 "恭喜你猜对了：5\r\n你的积分已达上限，本次无法获得奖励"});
+  EXPECT_EQ(Play("猜数字5"),
+            std::vector<std::string>{"恭喜你猜对了：5\r\n你的积分已达上限，本次无法获得奖励"});
   EXPECT_EQ(Ini("积分数据.ini", "积分数量", "123456"), "9223372036854775800");
 }
 

@@ -18,7 +18,8 @@ class SuperpowerVoteTest : public InProcessPluginTest {
   void SetUp() override {
     InProcessPluginTest::SetUp();
     // The clock: 2023-11-21 14:05:30 in China time.
-    web_.Answer("/", {.status = 200, .body = "", .headers = {{"Date", "Tue, 21 Nov 2023 06:05:30 GMT"}}});
+    web_.Answer(
+        "/", {.status = 200, .body = "", .headers = {{"Date", "Tue, 21 Nov 2023 06:05:30 GMT"}}});
     AnswerPower(R"({"superpower":"会飞","sideeffect":"只能飞1米"})");
     PointServicesAt(web_.BaseUrl());
     for (const auto& [sender, qq] : {std::pair{"a", "111"}, {"b", "222"}}) {
@@ -37,7 +38,9 @@ class SuperpowerVoteTest : public InProcessPluginTest {
     return n;
   }
   static std::string Voted(const char* choice, int presses, int skips) {
-    return std::string("#你会按下这个按钮吗？\r\n会飞\r\n\r\n#但是：\r\n只能飞1米\r\n\r\n***\r\n>你选择了[") +
+    return std::string(
+               "#你会按下这个按钮吗？\r\n会飞\r\n\r\n#但是：\r\n只能飞1米\r\n\r\n***\r\n>"
+               "你选择了[") +
            choice + "]\r\n>已有" + std::to_string(presses) + "人选择[按下]，" +
            std::to_string(skips) + "人选择[不按]";
   }
@@ -58,7 +61,8 @@ TEST_F(SuperpowerVoteTest, TwoVotersAcrossADisableAndEnable) {
   EXPECT_EQ(Say("b", "选择按下"), Texts{"你今天已经选择了[不按]"});
   EXPECT_EQ(Say("b", "选择不按"), Texts{"请不要重复选择，你今天已经选择了[不按]"});
   EXPECT_EQ(Say("b", "看看今日超能力吧"),
-            Texts{"#你会按下这个按钮吗？\r\n会飞\r\n#但是：\r\n只能飞1米\r\n\r\n>已有1人选择按下，1人选择不按"});
+            Texts{"#你会按下这个按钮吗？\r\n会飞\r\n#但是：\r\n只能飞1米\r\n\r\n>"
+                  "已有1人选择按下，1人选择不按"});
 
   EXPECT_EQ(PowerFetches(), 1);
   EXPECT_EQ(Ini("当天数据删除.ini", "今日超能力", "获得超能力"), "会飞#只能飞1米");
@@ -90,8 +94,8 @@ TEST_F(SuperpowerVoteTest, AnAnswerWithNothingUsableStoresTheFailureEntry) {
   for (const char* answer : answers) {
     SetIni("当天数据删除.ini", "今日超能力", "获得超能力", "无");
     AnswerPower(answer);
-    EXPECT_EQ(Say("a", "今日超能力"),
-              Texts{"#你会按下这个按钮吗？\r\n初始化失败\r\n#但是：\r\n无\r\n\r\n>已有0人选择按下，0人选择不按"})
+    EXPECT_EQ(Say("a", "今日超能力"), Texts{"#你会按下这个按钮吗？\r\n初始化失败\r\n#"
+                                            "但是：\r\n无\r\n\r\n>已有0人选择按下，0人选择不按"})
         << answer;
     EXPECT_EQ(Ini("当天数据删除.ini", "今日超能力", "获得超能力"), "初始化失败#无") << answer;
   }
@@ -123,7 +127,8 @@ TEST_F(SuperpowerVoteTest, OnlyTheTenNewestCommentsAreShown) {
   EXPECT_EQ(shown[0].rfind(">>>超能力评论<<<\r\n\r\n14:5\r\n(小明）c11\r\n", 0), 0u);
   EXPECT_TRUE(shown[0].ends_with("(小明）c2"));
   int entries = 0;
-  for (auto at = shown[0].find("\r\n("); at != std::string::npos; at = shown[0].find("\r\n(", at + 1))
+  for (auto at = shown[0].find("\r\n("); at != std::string::npos;
+       at = shown[0].find("\r\n(", at + 1))
     ++entries;
   EXPECT_EQ(entries, 10);
   EXPECT_NE(Ini("当天数据删除.ini", "今日超能力", "评论内容").find("*c1#"), std::string::npos);

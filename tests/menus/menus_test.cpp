@@ -68,10 +68,11 @@ TEST_F(MenusTest, TheDefaultSetReplacesItsOwnEntriesAndKeepsTheOthers) {
             Texts{">>>指令大全<<<\r\n\r\n打卡签到 我的信息 \r\n捡漂流瓶 扔漂流瓶 \r\n设置性别 "
                   "设置介绍\r\n我的通知 互动表情 \r\n图片功能 视频功能\r\n语音功能 "
                   "头像功能\r\n便民功能 娱乐功能\r\n光遇助手 排行功能\r\n问题反馈 主人指令"});
-  EXPECT_EQ(Say("s1", "图片功能"),
-            Texts{"图片功能\r\n—\r\n动漫图片 美女图片 \r\n帅哥图片 jk图片\r\n风景图片 黑丝图片 "
-                  "\r\n白丝图片  电脑壁纸 \r\n原神壁纸  三坑图片\r\nai壁纸   买家秀\r\ncos图片 搜图 "
-                  "搜表情 \r\n个性资料卡 绘画"});
+  EXPECT_EQ(
+      Say("s1", "图片功能"),
+      Texts{"图片功能\r\n—\r\n动漫图片 美女图片 \r\n帅哥图片 jk图片\r\n风景图片 黑丝图片 "
+            "\r\n白丝图片  电脑壁纸 \r\n原神壁纸  三坑图片\r\nai壁纸   买家秀\r\ncos图片 搜图 "
+            "搜表情 \r\n个性资料卡 绘画"});
 }
 
 }  // namespace

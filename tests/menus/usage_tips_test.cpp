@@ -53,7 +53,8 @@ TEST_F(UsageTipsTest, AMarkedUserGetsNoTip) {
 
 TEST(RandomTipTest, TheFirstAndTheLastTipCanBeDrawn) {
   ScriptRandomDraws({1, 22});
-  EXPECT_EQ(RandomTip(), "还可以艾特我发送：（捡漂流瓶） 查看大海中正在漂流的瓶子，期待被你捡到哦！");
+  EXPECT_EQ(RandomTip(),
+            "还可以艾特我发送：（捡漂流瓶） 查看大海中正在漂流的瓶子，期待被你捡到哦！");
   EXPECT_EQ(RandomTip(), "获得积分的方法可以通过【打卡签到】获得！");
 }
 

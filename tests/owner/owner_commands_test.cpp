@@ -16,7 +16,8 @@ class OwnerCommandsTest : public InProcessPluginTest {
     InProcessPluginTest::SetUp();
     Bind("boss", "2000000002");  // the owner when "主人QQ" is not set
     Bind("m", "300");
-    for (const char* qq : {"2000000002", "300", "400"}) SetIni("用户使用提示.ini", "提示", qq, "假");
+    for (const char* qq : {"2000000002", "300", "400"})
+      SetIni("用户使用提示.ini", "提示", qq, "假");
   }
   // The picture field of the send requests of the last message.
   std::vector<std::string> pictures_;
@@ -36,9 +37,12 @@ TEST_F(OwnerCommandsTest, EveryOwnerCommandRefusesOthersWithItsOwnText) {
   SetIni("机器设置.ini", "超管QQ", "QQ", "300");
   SetIni("积分数据.ini", "积分数量", "300", "5");
   const std::pair<const char*, const char*> cases[] = {
-      {"运行状态", "无权限！"},       {"QQ绑定12345", "无权限！"},
-      {"发图 http://p.test/a.jpg", "无权限！"}, {"复读 你好", "无权限！"},
-      {"检测更新", "无权限！"},       {"更新日志", "无权限！"},
+      {"运行状态", "无权限！"},
+      {"QQ绑定12345", "无权限！"},
+      {"发图 http://p.test/a.jpg", "无权限！"},
+      {"复读 你好", "无权限！"},
+      {"检测更新", "无权限！"},
+      {"更新日志", "无权限！"},
       {"加积分300*50", "你无权限操作！"},
   };
   for (const auto& [text, refusal] : cases) EXPECT_EQ(Send("m", text), Texts{refusal}) << text;
@@ -111,9 +115,9 @@ class OwnerWebCommandsTest : public OwnerCommandsTest {
 TEST_F(OwnerWebCommandsTest, VersionCheckAndUpdateLog) {
   const std::string wait = "请稍等正在查询...";
   Announce(R"({"code":200,"zxbb":"1.0.5","gxrz":"1.修复\\n2.新增"})");
-  EXPECT_EQ(Owner("检测更新"),
-            (Texts{wait, "[查询成功]\r\n当前版本：1.0.4\r\n最新版本：1.0.5\r\n"
-                         "检测到有新版本可以更新了！请加插件官方群：700000007"}));
+  EXPECT_EQ(Owner("检测更新"), (Texts{wait,
+                                      "[查询成功]\r\n当前版本：1.0.4\r\n最新版本：1.0.5\r\n"
+                                      "检测到有新版本可以更新了！请加插件官方群：700000007"}));
   EXPECT_EQ(Owner("更新日志"), (Texts{wait, "[查询成功]\r\n1.修复\r\n2.新增"}));
   Announce(R"({"code":"200","zxbb":"1.0.4"})");
   EXPECT_EQ(Owner("检测更新"),

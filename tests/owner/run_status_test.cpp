@@ -13,8 +13,12 @@ namespace {
 
 TEST(RunningTimeTextTest, PartsThatAreZeroAreLeftOut) {
   const std::pair<std::int64_t, const char*> cases[] = {
-      {0, ""},           {5, "5秒"},          {60, "1分"},
-      {3600, "1时"},     {86400 + 7205, "1天2时5秒"}, {3 * 86400 + 59 * 60 + 1, "3天59分1秒"},
+      {0, ""},
+      {5, "5秒"},
+      {60, "1分"},
+      {3600, "1时"},
+      {86400 + 7205, "1天2时5秒"},
+      {3 * 86400 + 59 * 60 + 1, "3天59分1秒"},
   };
   for (const auto& [seconds, text] : cases) EXPECT_EQ(RunningTimeText(seconds), text) << seconds;
 }
@@ -100,7 +104,8 @@ TEST_F(RunStatusTest, TheReportShowsTheCountersAndTheMachineFigures) {
       // The emoji tag is literal; the rest is a pattern.
       const std::size_t tag_end = expected[i].find(']') + 1;
       EXPECT_EQ(lines[i].substr(0, tag_end - 1), expected[i].substr(1, tag_end - 1));
-      EXPECT_TRUE(std::regex_match(lines[i].substr(tag_end - 1), std::regex(expected[i].substr(tag_end))))
+      EXPECT_TRUE(
+          std::regex_match(lines[i].substr(tag_end - 1), std::regex(expected[i].substr(tag_end))))
           << lines[i];
     } else {
       EXPECT_EQ(lines[i], expected[i]);
@@ -114,8 +119,9 @@ TEST_F(RunStatusTest, TheReportShowsTheCountersAndTheMachineFigures) {
 TEST_F(RunStatusTest, AnEmptyDayShowsZeroForEveryTodayLine) {
   auto replies = Say("boss", "运行状态");
   ASSERT_EQ(replies.size(), 1u);
-  for (const char* line : {"今日注册：0\r\n", "今日用户：0\r\n", "今日群聊：0\r\n", "今日进群：0\r\n",
-                           "今日退群：0\r\n", "今日消息：0\r\n", "留存群聊：0\r\n"})
+  for (const char* line :
+       {"今日注册：0\r\n", "今日用户：0\r\n", "今日群聊：0\r\n", "今日进群：0\r\n",
+        "今日退群：0\r\n", "今日消息：0\r\n", "留存群聊：0\r\n"})
     EXPECT_NE(replies[0].find(line), std::string::npos) << line;
 }
 

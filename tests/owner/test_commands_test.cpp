@@ -68,7 +68,8 @@ TEST_F(TestCommandsTest, TheVoiceTestSavesTheSongAndSendsIt) {
   for (const auto& r : TakeRequests())
     if (r.code == 36) sent = r.fields.at(3) == file;
   EXPECT_TRUE(sent);
-  EXPECT_EQ(ReadFileBytes(DataDir() / platform::GbkToUtf8("测试语音.mp3")), std::string("ID3\0\x01song", 8));
+  EXPECT_EQ(ReadFileBytes(DataDir() / platform::GbkToUtf8("测试语音.mp3")),
+            std::string("ID3\0\x01song", 8));
 }
 
 }  // namespace
