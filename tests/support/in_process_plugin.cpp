@@ -13,6 +13,20 @@
 
 namespace razi::test {
 
+namespace {
+// No test of this program waits for real: every test that runs the plugin's core in this process
+// (the handler chain included) gets a DelayPumping that returns at once, unless it installs its
+// own.
+class NoRealWaits : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ReplaceDelayWait([](std::int64_t) {});
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kNoRealWaits =
+    ::testing::AddGlobalTestEnvironment(new NoRealWaits);
+}  // namespace
+
 sim::SimHost& InProcessPluginTest::Host() {
   static sim::SimHost* host = [] {
     auto* loaded = new sim::SimHost();
@@ -27,7 +41,7 @@ void InProcessPluginTest::SetUp() {
   IniStore::ResetCache();
   ResetNetworkClock();
   setenv("RAZI_RUN_DIR", run_dir_.Path().c_str(), 1);
-  ReplaceDelayWait([this](std::int64_t ms) { waits_.push_back(ms); });
+  previous_wait_ = ReplaceDelayWait([this](std::int64_t ms) { waits_.push_back(ms); });
   Host().OverrideContext(std::nullopt);
   Host().ResetAnswers();
   Host().Initialize();
@@ -41,7 +55,7 @@ void InProcessPluginTest::TearDown() {
   Host().OverrideContext(std::nullopt);
   Host().TakeRequests();
   ScriptRandomDraws({});
-  ReplaceDelayWait({});
+  ReplaceDelayWait(previous_wait_);
   SetCurrentContext("");
   IniStore::ResetCache();
   ResetNetworkClock();

@@ -2,10 +2,14 @@
 // test program and the substitute host loads them from it. Unlike PluginTest, the test shares the
 // plugin's state, so it can script the random draws (ScriptRandomDraws) and replace the waits of
 // DelayPumping; no test waits for real. Each test gets a fresh run folder.
+//
+// Linking this fixture also makes DelayPumping return at once in every other test of the program
+// (a global test environment), so in-process tests of the handler chain never sleep.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,7 @@ class InProcessPluginTest : public ::testing::Test {
 
   // Every DelayPumping wait since the test began, in milliseconds.
   std::vector<std::int64_t> waits_;
+  std::function<void(std::int64_t)> previous_wait_;
   TempDir run_dir_;
 };
 
