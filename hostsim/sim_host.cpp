@@ -1,12 +1,18 @@
 #include "sim_host.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace razi::sim {
 
 namespace {
 
-SimHost* g_active = nullptr;
+// Every host alive, the newest last; requests go to the newest. When a short-lived host ends
+// (a test's own), the one made before it answers again (the plugin's long-lived one).
+std::vector<SimHost*>& LiveHosts() {
+  static std::vector<SimHost*> hosts;
+  return hosts;
+}
 
 #if defined(_WIN32) && defined(__i386__)
 // A real host's entry on Windows removes its argument from the stack.
@@ -14,7 +20,8 @@ extern "C" __attribute__((stdcall)) const char* HostEntry(const char* request) {
 #else
 extern "C" const char* HostEntry(const char* request) {
 #endif
-  return g_active == nullptr ? nullptr : g_active->Answer(request);
+  const std::vector<SimHost*>& hosts = LiveHosts();
+  return hosts.empty() ? nullptr : hosts.back()->Answer(request);
 }
 
 constexpr int kSendCodes[] = {2,  3,  25, 26, 27, 28, 33, 34, 35, 36, 38, 39, 41, 42,
@@ -38,10 +45,11 @@ std::vector<std::string> SplitRequest(const std::string& text) {
   return fields;
 }
 
-SimHost::SimHost() { g_active = this; }
+SimHost::SimHost() { LiveHosts().push_back(this); }
 
 SimHost::~SimHost() {
-  if (g_active == this) g_active = nullptr;
+  std::vector<SimHost*>& hosts = LiveHosts();
+  hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
 }
 
 bool SimHost::Load(const std::string& library_path, std::string* error) {
@@ -54,8 +62,10 @@ std::uintptr_t SimHost::EntryAddress() const {
 
 std::string SimHost::NextContext() {
   // The host that hands out the context answers the requests made with it, also when a test
-  // program holds several hosts.
-  g_active = this;
+  // program holds several long-lived hosts.
+  std::vector<SimHost*>& hosts = LiveHosts();
+  hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
+  hosts.push_back(this);
   if (context_override_) return *context_override_;
   ++next_id_;
   return "{\"api\":" + std::to_string(EntryAddress()) + ",\"plugin_id\":\"razi\",\"msg_id\":\"m" +

@@ -31,13 +31,38 @@ inline constexpr std::string_view kBottleLineBreak = "【换行】";
 // Folder of published bottles' pictures, relative to the data folder.
 inline constexpr std::string_view kBottlePictureFolder = "漂流瓶内容图片";
 
-// "漂流瓶内容图片\编号<number>.jpg", relative to the data folder.
-inline std::string BottlePictureFile(std::string_view number) {
-  std::string path(kBottlePictureFolder);
-  path += "\\编号";
-  path += number;
-  path += ".jpg";
-  return path;
-}
+// Pick counters and the like count of every bottle (key: the bottle number).
+inline constexpr std::string_view kPickCountFile = "漂流瓶被捡次数.ini";
+inline constexpr std::string_view kMonthlyPickCountFile = "本月漂流瓶被捡次数.ini";
+inline constexpr std::string_view kPickCountSection = "被捡次数";
+inline constexpr std::string_view kLikeCountFile = "漂流瓶点赞数量.ini";
+inline constexpr std::string_view kLikeCountSection = "点赞数量";
+
+// The bottle each user picked last in a group.
+inline constexpr std::string_view kLatestPickFile = "用户最新捡到.ini";
+inline constexpr std::string_view kLatestPickSection = "瓶子编号";
+
+}  // namespace razi
+
+namespace razi {
+
+// The full path of a bottle's picture file (data folder, picture folder, "编号<number>.jpg"),
+// with the platform's separator. Empty when the number cannot name a file in that folder (a
+// folder separator, a drive colon, a wildcard or a control character, or a "." or ".." name).
+std::string BottlePicturePath(std::string_view number);
+
+// Per-user bottle counters: one section per counter, key = UserQQ.
+inline constexpr std::string_view kUserBottleCountsFile = "用户使用次数.ini";
+inline constexpr std::string_view kThrowsCountSection = "扔瓶子";
+inline constexpr std::string_view kApprovedCountSection = "通过审核";
+inline constexpr std::string_view kRecommendedCountSection = "推荐次数";
+
+// Throws today, key = UserQQ (the file goes at the day change).
+inline constexpr std::string_view kDailyGameLimitFile = "游戏限制次数.ini";
+inline constexpr std::string_view kDailyThrowsSection = "扔瓶子";
+
+// The author's latest approved bottle, key = UserQQ.
+inline constexpr std::string_view kLatestPublishedFile = "最新发布.ini";
+inline constexpr std::string_view kLatestPublishedSection = "最新发布编号";
 
 }  // namespace razi

@@ -1,5 +1,6 @@
 #include "host/intake.h"
 
+#include "host/private_commands.h"
 #include "pipeline/current_context.h"
 #include "pipeline/group_pipeline.h"
 #include "pipeline/reply.h"
@@ -27,7 +28,7 @@ int HandlePrivateMessage(const std::string& context, const std::string& sender,
   StopwatchStart("消息处理");
   const std::string cleaned = CleanMessageText(text);
   SetCurrentContext(context);
-  (void)cleaned;  // the private-chat command set takes it
+  RunPrivateCommands(context, sender, cleaned);
   IniStore::WriteValue(kListsFile, kFriendList, sender, "真");
   WriteLog("消息处理耗时>" + StopwatchElapsed("消息处理"));
   return 0;

@@ -2,6 +2,11 @@
 // handler recognises its own command words. Slots whose feature is not built yet are empty.
 #include "pipeline/group_pipeline.h"
 
+#include "bottles/bottle_handler.h"
+#include "bottles/leaderboards.h"
+#include "bottles/pick_bottle.h"
+#include "checkin/checkin.h"
+#include "checkin/profile.h"
 #include "games/game_dispatcher.h"
 #include "menus/menus.h"
 #include "menus/usage_tips.h"
@@ -15,17 +20,17 @@ namespace {
 
 constexpr HandlerSlot kChain[] = {
     {"每日换日", DailyRollover},  // 1  day and month rollover
-    {"每日签到", nullptr},        // 2  daily check-in
-    {"漂流瓶", nullptr},          // 3  drift bottles: throw, pick, moderate, like, view, comment
-    {"许愿瓶", nullptr},          // 4  wish bottle
+    {"每日签到", DailyCheckIn},   // 2  daily check-in
+    {"漂流瓶", DriftBottles},     // 3  drift bottles: throw, pick, moderate, like, view, comment
+    {"许愿瓶", WishBottles},      // 4  wish bottle
     {"语音命令", nullptr},        // 5  voice commands
     {"视频命令", nullptr},        // 6  video commands
     {"图片命令", nullptr},        // 7  picture and avatar commands
     {"小游戏", GameDispatcher},   // 8  mini games, superpower vote, newbie gift
-    {"排行榜", nullptr},          // 9  leaderboards
+    {"排行榜", Leaderboards},     // 9  leaderboards
     {"查询命令", nullptr},        // 10 lookup commands
     {"游戏查询", nullptr},        // 11 game lookups
-    {"个人信息", nullptr},        // 12 profile commands
+    {"个人信息", ProfileCommands},  // 12 profile commands
     {"主人命令", OwnerCommands},  // 13 owner commands
     {"菜单", CommandMenu},        // 14 command menus
     {"卡片测试", TestCommands},   // 15 card and voice tests

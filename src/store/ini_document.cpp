@@ -341,6 +341,7 @@ void IniDocument::AppendLine(std::string text) {
 }
 
 void IniDocument::IndexSection(std::uint32_t index) {
+  live_sections_.push_back(index);
   auto [it, added] =
       section_index_.try_emplace(gbk::FoldCase(sections_[index].Name()), NameSlot{index, 0});
   ++it->second.count;
@@ -395,10 +396,11 @@ std::vector<std::string> IniDocument::SectionNames() const {
   return names;
 }
 
-std::size_t IniDocument::SectionCount() const {
-  std::size_t n = 0;
-  for (const auto& [name, slot] : section_index_) n += slot.count;
-  return n;
+std::size_t IniDocument::SectionCount() const { return live_sections_.size(); }
+
+std::optional<IniDocument::SectionView> IniDocument::SectionAt(std::size_t position) const {
+  if (position >= live_sections_.size()) return std::nullopt;
+  return SectionView(&sections_[live_sections_[position]]);
 }
 
 const IniDocument::Section* IniDocument::LookupSection(std::string_view section) const {
@@ -567,6 +569,7 @@ bool IniDocument::RemoveSection(std::string_view section) {
     if (line.IsKey()) line.Erase();
   }
   s.removed = true;
+  live_sections_.erase(std::lower_bound(live_sections_.begin(), live_sections_.end(), index));
   s.key_index.reset();
   s.key_lines = 0;
   if (--it->second.count == 0) {

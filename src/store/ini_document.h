@@ -92,7 +92,11 @@ class IniDocument {
   // Every section in file order, duplicates included.
   std::vector<SectionView> Sections() const;
   std::vector<std::string> SectionNames() const;
+  // The number of sections, duplicates included, in constant time.
   std::size_t SectionCount() const;
+  // The section at a position in file order (0 for the first, duplicates included), in constant
+  // time; nullopt past the end. For drawing one section of many without listing them.
+  std::optional<SectionView> SectionAt(std::size_t position) const;
   // The first section of that name.
   std::optional<SectionView> FindSection(std::string_view section) const;
   // The whole value (no length limit); nullopt when missing.
@@ -140,6 +144,9 @@ class IniDocument {
   std::vector<Line> prelude_;
   std::vector<Section> sections_;
   std::unordered_map<std::string, NameSlot> section_index_;
+  // Indexes into sections_ of the sections not removed, in file order. Kept in step with every
+  // edit, so counting and positional access never walk the sections.
+  std::vector<std::uint32_t> live_sections_;
 };
 
 }  // namespace razi

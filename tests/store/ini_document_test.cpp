@@ -80,6 +80,9 @@ TEST(IniDocumentTest, WalksSectionsAndEntriesInFileOrder) {
       IniDocument::Parse("pre=1\r\n[B]\r\nx=1\r\n;c\r\nbare\r\ny='2'\r\n[A]\r\n[B]\r\nz=3\r\n");
   EXPECT_EQ(doc.SectionNames(), (std::vector<std::string>{"B", "A", "B"}));
   EXPECT_EQ(doc.SectionCount(), 3u);
+  EXPECT_EQ(doc.SectionAt(1)->Name(), "A");
+  EXPECT_EQ(doc.SectionAt(2)->Find("z"), "3");
+  EXPECT_FALSE(doc.SectionAt(3));
   std::vector<IniDocument::SectionView> sections = doc.Sections();
   ASSERT_EQ(sections.size(), 3u);
   std::vector<IniDocument::Entry> entries = sections[0].Entries();
@@ -162,6 +165,11 @@ TEST(IniDocumentTest, EditsAgreeWithReparse) {
       IniDocument fresh = IniDocument::Parse(doc.Serialize());
       ASSERT_EQ(fresh.Serialize(), doc.Serialize());
       ASSERT_EQ(fresh.SectionNames(), doc.SectionNames());
+      // Counting and positional access follow every added and removed section.
+      const std::vector<std::string> names = fresh.SectionNames();
+      ASSERT_EQ(doc.SectionCount(), names.size());
+      for (std::size_t i = 0; i < names.size(); ++i) ASSERT_EQ(doc.SectionAt(i)->Name(), names[i]);
+      ASSERT_FALSE(doc.SectionAt(names.size()));
       for (const char* s : {"A", "B", "C"}) {
         for (int k = 0; k < 60; ++k) {
           std::string name = "k" + std::to_string(k);

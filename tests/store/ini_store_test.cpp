@@ -262,6 +262,25 @@ TEST_F(IniStoreTest, DocumentIsASnapshot) {
   EXPECT_EQ(IniDocument::Load(kF)->Find("S", "k"), "2");
 }
 
+// Counting and drawing by position follow the store's own writes and an operator's edit.
+TEST_F(IniStoreTest, SectionPositionsFollowWritesAndOutsideEdits) {
+  IniStore::WriteValue(kF, "A", "k", "1");
+  IniStore::WriteValue(kF, "B", "k", "2");
+  EXPECT_EQ(IniStore::Document(kF)->SectionCount(), 2u);
+  IniStore::DeleteSection(kF, "A");
+  IniStore::WriteValue(kF, "C", "k", "3");
+  auto doc = IniStore::Document(kF);
+  ASSERT_EQ(doc->SectionCount(), 2u);
+  EXPECT_EQ(doc->SectionAt(0)->Name(), "B");
+  EXPECT_EQ(doc->SectionAt(1)->Name(), "C");
+  IniStore::FlushPendingWrites();
+
+  Put(kF, "[X]\r\nk=1\r\n[Y]\r\nk=2\r\n[Z]\r\nk=3\r\n");
+  doc = IniStore::Document(kF);
+  ASSERT_EQ(doc->SectionCount(), 3u);
+  EXPECT_EQ(doc->SectionAt(2)->Find("k"), "3");
+}
+
 TEST_F(IniStoreTest, ConcurrentIncrementsAndFlushesLoseNothing) {
   constexpr int kThreads = 4, kEach = 500;
   std::vector<std::thread> threads;

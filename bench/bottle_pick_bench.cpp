@@ -1,0 +1,278 @@
+// One group pick ("捡漂流瓶") among N published bottles with 100k users, beside the same pick
+// done the way the Windows profile functions do it: the section names listed from the file, every
+// value read by scanning the file again, every counter written back by rewriting the file.
+//
+//   build/dev/razi_bottle_bench --benchmark_min_time=0.5
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bottles/pick_bottle.h"
+#include "common/number.h"
+#include "common/random.h"
+#include "host/plugin.h"
+#include "platform/platform.h"
+#include "store/ini_document.h"
+#include "store/ini_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kUsers = 100000;
+
+std::string UserQQ(int i) { return std::to_string(10000000 + i); }
+std::string BottleNumber(int i) { return "100" + std::to_string(i); }
+
+class DataFolder {
+ public:
+  DataFolder() {
+    std::mt19937_64 rng(std::random_device{}());
+    path_ = fs::temp_directory_path() / ("razi-bottle-bench-" + std::to_string(rng()));
+    fs::create_directories(path_ / "漂流瓶内容图片");
+    razi::SetDataDir(razi::platform::Utf8ToGbk(path_.string()) + razi::platform::kPathSeparator);
+    razi::IniStore::ResetCache();
+  }
+  ~DataFolder() {
+    razi::IniStore::ResetCache();
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  // A file named in GBK.
+  fs::path File(const std::string& gbk) const { return path_ / razi::platform::GbkToUtf8(gbk); }
+  void Write(const std::string& gbk, const std::string& bytes) const {
+    std::ofstream(File(gbk), std::ios::binary) << bytes;
+  }
+
+ private:
+  fs::path path_;
+};
+
+// The stores as a sea of `bottles` published bottles and 100k users leave them.
+void FillStores(const DataFolder& folder, int bottles) {
+  std::string sea = "[漂流瓶数量]\r\n数量=" + std::to_string(bottles) + "\r\n";
+  std::string picks = "[被捡次数]\r\n", likes = "[点赞数量]\r\n", comments = "[评论内容]\r\n";
+  for (int i = 0; i < bottles; ++i) {
+    const std::string n = BottleNumber(i);
+    sea += "[" + n + "]\r\n用户QQ=" + UserQQ(i % kUsers) +
+           "\r\n瓶子内容=今天天气不错【换行】出去走走\r\n扔出时间=2024年9月21日14时5分30秒\r\n";
+    picks += n + "=" + std::to_string(i % 200) + "\r\n";
+    likes += n + "=" + std::to_string(i % 7) + "\r\n";
+    if (i % 10 == 0) {
+      comments += n + "=2024/9/21 14:05*" + UserQQ(i % kUsers) + "*真不错呀#2024/9/20 10:00*" +
+                  UserQQ((i + 1) % kUsers) + "*好看#\r\n";
+    }
+  }
+  folder.Write("漂流瓶数据.ini", sea);
+  folder.Write("漂流瓶被捡次数.ini", picks);
+  folder.Write("本月漂流瓶被捡次数.ini", picks);
+  folder.Write("漂流瓶点赞数量.ini", likes);
+  folder.Write("漂流瓶评论.ini", comments);
+
+  std::string nicknames = "[QQ取昵称]\r\n", profiles, latest = "[瓶子编号]\r\n";
+  std::string usage = "[捡瓶子]\r\n", picked = "[瓶子被捡]\r\n";
+  for (int u = 0; u < kUsers; ++u) {
+    const std::string qq = UserQQ(u);
+    nicknames += qq + "=用户" + std::to_string(u) + "\r\n";
+    profiles += "[" + qq + "]\r\n性别=" + (u % 2 ? "男" : "女") + "\r\n";
+    latest += qq + "=" + BottleNumber(u % std::max(bottles, 1)) + "\r\n";
+    usage += qq + "=" + std::to_string(u % 50) + "\r\n";
+    picked += qq + "=" + std::to_string(u % 30) + "\r\n";
+  }
+  folder.Write("用户QQ取昵称.ini", nicknames);
+  folder.Write("用户设置信息.ini", profiles);
+  folder.Write("用户最新捡到.ini", latest);
+  folder.Write("用户使用次数.ini", usage + picked);
+}
+
+// ---- The pick through the store ---------------------------------------------------------------
+
+void BM_GroupPick(benchmark::State& state) {
+  DataFolder folder;
+  FillStores(folder, static_cast<int>(state.range(0)));
+  const std::string context, group = "g1", user = UserQQ(4242), sender = "s1";
+  const std::string text = "捡漂流瓶";
+  const razi::GroupMessage message{context, group, user, sender, text, text};
+  razi::SeedRandom(1);
+  razi::PickBottle(message);  // the first pick parses the files; steady state follows
+  std::int64_t picks = 0;
+  for (auto _ : state) {
+    razi::PickBottle(message);
+    if (++picks % 4096 == 0) {
+      // The write-back happens once per message after the handlers; it is measured apart.
+      state.PauseTiming();
+      razi::IniStore::FlushPendingWrites();
+      state.ResumeTiming();
+    }
+  }
+  razi::IniStore::FlushPendingWrites();
+}
+
+// The same pick followed by the write-back of the changed files, as one message costs today.
+void BM_GroupPickAndWriteBack(benchmark::State& state) {
+  DataFolder folder;
+  FillStores(folder, static_cast<int>(state.range(0)));
+  const std::string context, group = "g1", user = UserQQ(4242), sender = "s1";
+  const std::string text = "捡漂流瓶";
+  const razi::GroupMessage message{context, group, user, sender, text, text};
+  razi::SeedRandom(1);
+  razi::PickBottle(message);
+  razi::IniStore::FlushPendingWrites();
+  for (auto _ : state) {
+    razi::PickBottle(message);
+    razi::IniStore::FlushPendingWrites();
+  }
+}
+
+// ---- The baseline: every call goes to the file ----------------------------------------------
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+template <typename F>
+void ForEachLine(std::string_view text, F&& line) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    if (!line(text.substr(pos, end - pos), pos)) return;
+    pos = end;
+    while (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n')) ++pos;
+  }
+}
+
+struct Found {
+  std::size_t line_start = std::string::npos, line_end = 0;
+  std::string value;
+};
+
+Found ScanFor(std::string_view text, std::string_view section, std::string_view key) {
+  Found found;
+  bool in_section = false, seen = false;
+  ForEachLine(text, [&](std::string_view raw, std::size_t offset) {
+    std::string_view line = Trim(raw);
+    if (!line.empty() && line.front() == '[') {
+      if (seen) return false;
+      std::size_t close = line.find(']');
+      in_section = razi::gbk::EqualsIgnoringCase(
+          Trim(line.substr(1, close == std::string_view::npos ? close : close - 1)), section);
+      seen = in_section;
+      return true;
+    }
+    if (!in_section || line.empty() || line.front() == ';') return true;
+    std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos ||
+        !razi::gbk::EqualsIgnoringCase(Trim(line.substr(0, eq)), key)) {
+      return true;
+    }
+    found.line_start = offset;
+    found.line_end = offset + raw.size();
+    found.value = std::string(Trim(line.substr(eq + 1)));
+    return false;
+  });
+  return found;
+}
+
+std::string ProfileRead(const fs::path& path, std::string_view section, std::string_view key,
+                        std::string_view fallback) {
+  Found found = ScanFor(ReadAll(path), section, key);
+  return found.line_start == std::string::npos ? std::string(fallback) : found.value;
+}
+
+// Reads, replaces (or appends) the key's line and rewrites the whole file.
+void ProfileWrite(const fs::path& path, std::string_view section, std::string_view key,
+                  const std::string& value) {
+  std::string text = ReadAll(path);
+  Found found = ScanFor(text, section, key);
+  std::string line = std::string(key) + "=" + value;
+  if (found.line_start != std::string::npos) {
+    text.replace(found.line_start, found.line_end - found.line_start, line);
+  } else {
+    text += line + "\r\n";
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+void ProfileIncrement(const fs::path& path, std::string_view section, std::string_view key,
+                      std::int64_t amount = 1) {
+  std::int64_t value =
+      razi::ParseLeadingInteger(ProfileRead(path, section, key, "0")).value_or(0) + amount;
+  ProfileWrite(path, section, key, std::to_string(value));
+}
+
+std::vector<std::string> ProfileSectionNames(const fs::path& path) {
+  std::vector<std::string> names;
+  ForEachLine(ReadAll(path), [&](std::string_view raw, std::size_t) {
+    std::string_view line = Trim(raw);
+    if (!line.empty() && line.front() == '[') {
+      std::size_t close = line.find(']');
+      names.emplace_back(Trim(line.substr(1, close == std::string_view::npos ? close : close - 1)));
+    }
+    return true;
+  });
+  return names;
+}
+
+// The steps of a group pick (the reply is built, not sent).
+std::string ProfilePick(const DataFolder& f, const std::string& picker) {
+  if (razi::RandomInt(1, 50) == 50) return "storm";
+  razi::RandomInt(1, 10);
+  std::vector<std::string> sea = ProfileSectionNames(f.File("漂流瓶数据.ini"));
+  if (sea.size() < 2) return "empty";
+  ProfileSectionNames(f.File("推荐漂流瓶数据.ini"));
+  const std::string& b =
+      sea[static_cast<std::size_t>(razi::RandomInt(2, static_cast<std::int64_t>(sea.size())) - 1)];
+  ProfileIncrement(f.File("漂流瓶被捡次数.ini"), "被捡次数", b);
+  std::string author = ProfileRead(f.File("漂流瓶数据.ini"), b, "用户QQ", "错误1002");
+  std::string content = ProfileRead(f.File("漂流瓶数据.ini"), b, "瓶子内容", "错误1002");
+  std::string time = ProfileRead(f.File("漂流瓶数据.ini"), b, "扔出时间", "错误1002");
+  std::string likes = ProfileRead(f.File("漂流瓶点赞数量.ini"), "点赞数量", b, "0");
+  ProfileIncrement(f.File("用户使用次数.ini"), "捡瓶子", picker);
+  ProfileIncrement(f.File("用户使用次数.ini"), "瓶子被捡", author);
+  std::string picks = ProfileRead(f.File("漂流瓶被捡次数.ini"), "被捡次数", b, "0");
+  ProfileIncrement(f.File("本月漂流瓶被捡次数.ini"), "被捡次数", b);
+  std::string monthly = ProfileRead(f.File("本月漂流瓶被捡次数.ini"), "被捡次数", b, "0");
+  ProfileWrite(f.File("用户最新捡到.ini"), "瓶子编号", picker, b);
+  std::string nickname = ProfileRead(f.File("用户QQ取昵称.ini"), "QQ取昵称", author, "无");
+  std::string gender = ProfileRead(f.File("用户设置信息.ini"), author, "性别", "无");
+  std::string comments = ProfileRead(f.File("漂流瓶评论.ini"), "评论内容", b, "无");
+  return b + picks + likes + monthly + author + nickname + gender + content + time + comments;
+}
+
+void BM_GroupPickProfileFunctions(benchmark::State& state) {
+  DataFolder folder;
+  FillStores(folder, static_cast<int>(state.range(0)));
+  razi::SeedRandom(1);
+  for (auto _ : state) benchmark::DoNotOptimize(ProfilePick(folder, UserQQ(4242)));
+}
+
+}  // namespace
+
+BENCHMARK(BM_GroupPick)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GroupPickAndWriteBack)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupPickProfileFunctions)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,17 @@
+#include "bottles/bottle_handler.h"
+
+#include "bottles/likes_and_comments.h"
+#include "bottles/moderation.h"
+#include "bottles/pick_bottle.h"
+#include "bottles/throw_bottle.h"
+
+namespace razi {
+
+void DriftBottles(const GroupMessage& message) {
+  ThrowBottle(message);
+  PickBottle(message);
+  ModerationCommands(message);
+  LikesViewsAndComments(message);
+}
+
+}  // namespace razi
