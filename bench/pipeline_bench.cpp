@@ -40,6 +40,8 @@ struct Bot {
     web.Answer("/", clock);
     SetIni(data, "机器设置.ini", "接口地址", "全部", web.BaseUrl());
     SetIni(data, "用户绑定QQ.ini", "绑定的QQ", "s1", "123456");
+    // The member had the one-time usage tip (its 10-second wait is no part of a message's cost).
+    SetIni(data, "用户使用提示.ini", "提示", "123456", "假");
   }
   razi::test::TempDir run;
   razi::test::FakeWebService web;

@@ -51,7 +51,8 @@ bool PluginLibrary::Load(const std::string& path, std::string* error) {
     return false;
   }
 #else
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // An empty path names the running program itself (its own exports).
+  handle_ = path.empty() ? dlopen(nullptr, RTLD_NOW) : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
     const char* why = dlerror();
     *error = "cannot load " + path + ": " + (why ? why : "unknown error");

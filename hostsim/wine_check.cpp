@@ -53,7 +53,10 @@ void PrepareRunFolder() {
   fs::remove_all(run, ignored);
   fs::create_directories(DataFolder());
   PointServicesAt(kClosedService);
-  WriteGbkFile(DataFolder() / L"用户绑定QQ.ini", "[绑定的QQ]\r\nu1=123456\r\n");
+  WriteGbkFile(DataFolder() / L"用户绑定QQ.ini", "[绑定的QQ]\r\nu1=123456\r\nu9=2000000002\r\n");
+  // The members of these checks had their one-time usage tip already (it would wait 10 s).
+  WriteGbkFile(DataFolder() / L"用户使用提示.ini",
+               "[提示]\r\n123456=假\r\n2000000002=假\r\n654321=假\r\n765432=假\r\n");
   WriteGbkFile(DataFolder() / L"全局时间.ini", "[基础调控]\r\n时间=20\r\n月时间=11\r\n");
   WriteGbkFile(DataFolder() / L"游戏限制次数.ini", "[扔瓶子]\r\n123456=2\r\n");
   _putenv_s("RAZI_RUN_DIR", run.string().c_str());
@@ -113,6 +116,46 @@ std::size_t Occurrences(std::string_view text, std::string_view part) {
   for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1))
     ++n;
   return n;
+}
+
+// The owner's run status report: the machine figures come from the Win32 platform layer.
+void CheckRunStatus(razi::sim::SimHost& host) {
+  using razi::platform::GbkToUtf8;
+  using razi::platform::Utf8ToGbk;
+  host.OverrideContext(std::nullopt);
+  host.TakeRequests();
+  host.GroupMessage("g1", "u9", Utf8ToGbk("运行状态"));
+  std::string report;
+  for (const auto& request : host.Requests())
+    if (request.code == 34 && request.fields.size() > 3) report = GbkToUtf8(request.fields[3]);
+  std::printf("  run status report:\n%s\n", report.c_str());
+  // The number after `label`, up to `unit`; nullopt when the line is missing or not a number.
+  auto figure = [&](const std::string& label, const std::string& unit) -> std::optional<long> {
+    std::size_t at = report.find(label);
+    if (at == std::string::npos) return std::nullopt;
+    at += label.size();
+    std::size_t end = report.find(unit, at);
+    if (end == std::string::npos || end == at) return std::nullopt;
+    try {
+      std::size_t used = 0;
+      long value = std::stol(report.substr(at, end - at), &used);
+      if (used != end - at) return std::nullopt;
+      return value;
+    } catch (...) {
+      return std::nullopt;
+    }
+  };
+  Check(report.rfind(" >>>>>运行☆状态<<<<<\r\n\r\n", 0) == 0 && Contains(report, "运行时长："),
+        "run status: the owner gets the report");
+  auto cpu = figure("CPU用率：", "%");
+  auto memory = figure("内存用率：", "%");
+  auto disk = figure("磁盘剩余：", "G");
+  Check(cpu && *cpu >= 0 && *cpu <= 100, "run status: processor load read (GetSystemTimes)");
+  Check(memory && *memory > 0 && *memory <= 100,
+        "run status: memory load read (GlobalMemoryStatusEx)");
+  Check(disk && *disk > 0, "run status: free space of C: read (GetDiskFreeSpaceExW)");
+  Check(Contains(report, "累计消息：") && Contains(report, "____________"),
+        "run status: the counters follow");
 }
 
 razi::web::HttpResult Perform(const razi::web::HttpExchange& ex) {
@@ -488,6 +531,8 @@ int main(int argc, char** argv) {
 
   Check(host.ChannelEvent("x") == 0 && host.ChannelMessage() == 0 && host.ChannelDirect() == 0,
         "channel exports return 0");
+
+  CheckRunStatus(host);
 
   if (service.empty()) {
     std::printf("no fake web service given: web checks skipped\n");

@@ -1,12 +1,16 @@
 #include "games/game_dispatcher.h"
 
 #include "checkin/points.h"
+#include "games/games.h"
 
 namespace razi {
 
 void GameDispatcher(const GroupMessage& message) {
   NewbieGift(message);
-  // Meditation, wooden fish, number guessing and the superpower vote follow here.
+  Meditation(message);
+  WoodenFish(message);
+  NumberGuessing(message);
+  SuperpowerVote(message);
 }
 
 }  // namespace razi

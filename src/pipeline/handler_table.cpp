@@ -13,7 +13,9 @@
 #include "content/video_commands.h"
 #include "content/voice_commands.h"
 #include "games/game_dispatcher.h"
+#include "menus/menus.h"
 #include "menus/usage_tips.h"
+#include "owner/owner.h"
 #include "pipeline/day_rollover.h"
 
 #include <iterator>
@@ -34,9 +36,9 @@ constexpr HandlerSlot kChain[] = {
     {"查询命令", content::LookupCommands},  // 10 lookup commands
     {"游戏查询", content::GameHelperCommands},  // 11 game lookups
     {"个人信息", ProfileCommands},  // 12 profile commands
-    {"主人命令", nullptr},        // 13 owner commands
-    {"菜单", nullptr},            // 14 command menus
-    {"卡片测试", nullptr},        // 15 card and voice tests
+    {"主人命令", OwnerCommands},  // 13 owner commands
+    {"菜单", CommandMenu},        // 14 command menus
+    {"卡片测试", TestCommands},   // 15 card and voice tests
     {"使用提示", UsageTips},      // 16 usage tips and notices
 };
 static_assert(std::size(kChain) == 16);

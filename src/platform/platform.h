@@ -54,6 +54,33 @@ LocalDateTime LocalNow();
 // Blocks the calling thread for the given milliseconds (nothing for 0 or less).
 void SleepMilliseconds(std::int64_t milliseconds);
 
+// ---- Waiting ---------------------------------------------------------------------------------
+
+// Waits the given time on the calling thread. On Windows the thread's window messages keep being
+// dispatched during the wait (a waitable timer and a message wait), so windows of that thread
+// stay responsive; elsewhere it is a plain sleep.
+void WaitPumpingMessages(std::int64_t milliseconds);
+
+// ---- Machine figures (run status report) ---------------------------------------------------
+
+// Processor time of the whole machine so far, in the platform's own units: idle and total (busy
+// plus idle) summed over every processor. Two readings give the load between them.
+struct ProcessorTimes {
+  std::uint64_t idle = 0;
+  std::uint64_t total = 0;
+};
+std::optional<ProcessorTimes> ReadProcessorTimes();
+
+struct PhysicalMemory {
+  std::uint64_t total_mb = 0;
+  std::uint64_t available_mb = 0;
+};
+std::optional<PhysicalMemory> ReadPhysicalMemory();
+
+// Free space of the system drive (C: on Windows, the root file system elsewhere) in kilobytes,
+// as far as the calling user may use it.
+std::optional<std::uint64_t> FreeSystemDiskKilobytes();
+
 // ---- Text ------------------------------------------------------------------------------------
 
 // Code page 936 <-> UTF-8. Bytes that cannot be converted are replaced by "?".

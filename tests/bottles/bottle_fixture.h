@@ -39,6 +39,8 @@ class BottleTest : public CoreTest {
     IniStore::WriteValue("用户绑定QQ.ini", "绑定的QQ", sender, qq);
     IniStore::WriteValue("用户是否绑定.ini", "绑定QQ", qq, "已绑定");
     IniStore::WriteValue("用户QQ取昵称.ini", "QQ取昵称", qq, nick);
+    // The member already had the one-time usage tip the chain's last handler sends.
+    IniStore::WriteValue("用户使用提示.ini", "提示", qq, "假");
   }
   // A published bottle as approval leaves it; the counter section comes first.
   static void Publish(const std::string& number, const std::string& author,

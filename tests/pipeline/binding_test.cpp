@@ -21,6 +21,11 @@ class BindingTest : public PluginTest {
     clock.headers = {{"Date", "Tue, 21 Nov 2023 06:05:30 GMT"}};
     web_.Answer("/", clock);
     MemberName("小明");
+    // The numbers these tests register already had their one-time usage tip, which the chain
+    // would otherwise send after its wait.
+    for (const char* qq : {"123456", "123456789012", "334455", "234567", "345678", "456789",
+                           "999999", "1000000001"})
+      SetIni("用户使用提示.ini", "提示", qq, "假");
   }
   // The member-information service answers with this name (a GBK text).
   void MemberName(const std::string& gbk_name) {

@@ -63,6 +63,7 @@ void PluginTest::PointServicesAt(const std::string& base_url) const {
 void PluginTest::Bind(const std::string& sender, const std::string& qq) const {
   SetIni("用户绑定QQ.ini", "绑定的QQ", sender, qq);
   SetIni("用户是否绑定.ini", "绑定QQ", qq, "已绑定");
+  SetIni("用户使用提示.ini", "提示", qq, "假");
 }
 
 bool PluginTest::DataFileExists(const std::string& file) const {

@@ -36,7 +36,8 @@ class PluginTest : public ::testing::Test {
   bool DataFileExists(const std::string& file) const;
   // Sets "全部" of the service addresses: every web service at that base address.
   void PointServicesAt(const std::string& base_url) const;
-  // Binds a sender to a QQ number as a finished binding leaves it.
+  // Binds a sender to a QQ number as a finished binding leaves it, for a member who already had
+  // the one-time usage tip (which the chain sends after a 10-second wait).
   void Bind(const std::string& sender, const std::string& qq) const;
   // A GBK text (a literal in a test) as a UTF-8 path component.
   static std::string Utf8(const std::string& gbk);

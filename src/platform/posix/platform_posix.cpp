@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,7 +13,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <vector>
 
 namespace razi::platform {
@@ -243,6 +246,56 @@ std::optional<std::string> RecodeText(std::string_view bytes, std::string_view f
   Converter conv(to.c_str(), from.c_str());
   if (!conv.Valid()) return std::nullopt;
   return conv.Convert(bytes);
+}
+
+void WaitPumpingMessages(std::int64_t milliseconds) {
+  if (milliseconds <= 0) return;
+  timespec left{static_cast<time_t>(milliseconds / 1000),
+                static_cast<long>((milliseconds % 1000) * 1000000)};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+std::optional<ProcessorTimes> ReadProcessorTimes() {
+  // First line of /proc/stat: "cpu  user nice system idle iowait irq softirq steal ...".
+  std::ifstream in("/proc/stat");
+  std::string label;
+  if (!(in >> label) || label != "cpu") return std::nullopt;
+  std::uint64_t fields[8] = {};
+  for (auto& field : fields)
+    if (!(in >> field)) return std::nullopt;
+  ProcessorTimes times;
+  times.idle = fields[3] + fields[4];
+  for (std::uint64_t field : fields) times.total += field;
+  return times;
+}
+
+std::optional<PhysicalMemory> ReadPhysicalMemory() {
+  std::ifstream in("/proc/meminfo");
+  std::string line;
+  std::uint64_t total_kb = 0, available_kb = 0;
+  bool have_total = false, have_available = false;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    std::uint64_t value = 0;
+    if (!(fields >> name >> value)) continue;
+    if (name == "MemTotal:") {
+      total_kb = value;
+      have_total = true;
+    } else if (name == "MemAvailable:") {
+      available_kb = value;
+      have_available = true;
+    }
+  }
+  if (!have_total || !have_available || total_kb == 0) return std::nullopt;
+  return PhysicalMemory{total_kb / 1024, available_kb / 1024};
+}
+
+std::optional<std::uint64_t> FreeSystemDiskKilobytes() {
+  struct statvfs fs {};
+  if (statvfs("/", &fs) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize / 1024;
 }
 
 std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(::getpid()); }

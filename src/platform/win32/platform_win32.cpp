@@ -192,6 +192,65 @@ std::optional<std::string> RecodeText(std::string_view bytes, std::string_view f
   return FromWide(ToWide(bytes, from), to);
 }
 
+void WaitPumpingMessages(std::int64_t milliseconds) {
+  if (milliseconds <= 0) return;
+  HANDLE timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+  if (timer == nullptr) {
+    Sleep(static_cast<DWORD>(milliseconds));
+    return;
+  }
+  LARGE_INTEGER due{};
+  due.QuadPart = -milliseconds * 10000;  // relative, in 100-nanosecond steps
+  if (!SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+    CloseHandle(timer);
+    Sleep(static_cast<DWORD>(milliseconds));
+    return;
+  }
+  for (;;) {
+    DWORD woke = MsgWaitForMultipleObjects(1, &timer, FALSE, INFINITE, QS_ALLINPUT);
+    if (woke != WAIT_OBJECT_0 + 1) break;  // the timer, or a failed wait
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  CloseHandle(timer);
+}
+
+namespace {
+std::uint64_t FileTimeValue(const FILETIME& t) {
+  return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+}  // namespace
+
+std::optional<ProcessorTimes> ReadProcessorTimes() {
+  FILETIME idle{}, kernel{}, user{};
+  if (!GetSystemTimes(&idle, &kernel, &user)) return std::nullopt;
+  // Kernel time includes the idle time.
+  return ProcessorTimes{FileTimeValue(idle), FileTimeValue(kernel) + FileTimeValue(user)};
+}
+
+std::optional<PhysicalMemory> ReadPhysicalMemory() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status) || status.ullTotalPhys == 0) return std::nullopt;
+  std::uint64_t available = status.ullAvailPhys;
+  if (available > status.ullTotalPhys) {
+    // An available figure above the total cannot be used (seen under emulation, where the
+    // total wrapped at 4 GB); the system's own load figure is taken instead.
+    const std::uint64_t load = status.dwMemoryLoad > 100 ? 100 : status.dwMemoryLoad;
+    available = status.ullTotalPhys / 100 * (100 - load);
+  }
+  return PhysicalMemory{status.ullTotalPhys / (1024 * 1024), available / (1024 * 1024)};
+}
+
+std::optional<std::uint64_t> FreeSystemDiskKilobytes() {
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(L"C:\\", &available, nullptr, nullptr)) return std::nullopt;
+  return available.QuadPart / 1024;
+}
+
 std::uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
 
 bool StartHiddenCommand(const std::string& command_line) {

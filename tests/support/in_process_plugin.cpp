@@ -1,0 +1,102 @@
+#include "support/in_process_plugin.h"
+
+#include <cstdlib>
+
+#include "common/random.h"
+#include "games/delay_pumping.h"
+#include "host/plugin.h"
+#include "pipeline/current_context.h"
+#include "platform/platform.h"
+#include "store/ini_document.h"
+#include "store/ini_store.h"
+#include "store/network_clock.h"
+
+namespace razi::test {
+
+namespace {
+// No test of this program waits for real: every test that runs the plugin's core in this process
+// (the handler chain included) gets a DelayPumping that returns at once, unless it installs its
+// own.
+class NoRealWaits : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ReplaceDelayWait([](std::int64_t) {});
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kNoRealWaits =
+    ::testing::AddGlobalTestEnvironment(new NoRealWaits);
+}  // namespace
+
+sim::SimHost& InProcessPluginTest::Host() {
+  static sim::SimHost* host = [] {
+    auto* loaded = new sim::SimHost();
+    std::string error;
+    if (!loaded->Load("", &error)) ADD_FAILURE() << error;
+    return loaded;
+  }();
+  return *host;
+}
+
+void InProcessPluginTest::SetUp() {
+  IniStore::ResetCache();
+  ResetNetworkClock();
+  setenv("RAZI_RUN_DIR", run_dir_.Path().c_str(), 1);
+  previous_wait_ = ReplaceDelayWait([this](std::int64_t ms) { waits_.push_back(ms); });
+  Host().OverrideContext(std::nullopt);
+  Host().ResetAnswers();
+  Host().Initialize();
+  Host().Enable();
+  // Every web service at a closed local port unless the test points them elsewhere.
+  PointServicesAt("http://127.0.0.1:1");
+  Host().TakeRequests();
+}
+
+void InProcessPluginTest::TearDown() {
+  Host().OverrideContext(std::nullopt);
+  Host().TakeRequests();
+  ScriptRandomDraws({});
+  ReplaceDelayWait(previous_wait_);
+  SetCurrentContext("");
+  IniStore::ResetCache();
+  ResetNetworkClock();
+  SetDataDir("");
+  unsetenv("RAZI_RUN_DIR");
+}
+
+std::vector<std::string> InProcessPluginTest::Say(const std::string& sender,
+                                                  const std::string& text) {
+  Host().GroupMessage("g1", sender, text);
+  return SentTexts(TakeRequests());
+}
+
+std::vector<std::string> InProcessPluginTest::SentTexts(const std::vector<sim::Request>& requests) {
+  std::vector<std::string> texts;
+  for (const auto& request : requests)
+    if (request.code == 34 && request.fields.size() > 3) texts.push_back(request.fields[3]);
+  return texts;
+}
+
+std::string InProcessPluginTest::Ini(const std::string& file, const std::string& section,
+                                     const std::string& key) const {
+  return IniDocument::Parse(ReadFileBytes(DataDir() / platform::GbkToUtf8(file)))
+      .Value(section, key, "<none>");
+}
+
+void InProcessPluginTest::SetIni(const std::string& file, const std::string& section,
+                                 const std::string& key, const std::string& value) const {
+  const auto path = DataDir() / platform::GbkToUtf8(file);
+  IniDocument doc = IniDocument::Parse(ReadFileBytes(path));
+  doc.SetValue(section, key, value);
+  WriteFileBytes(path, doc.Serialize());
+}
+
+void InProcessPluginTest::PointServicesAt(const std::string& base_url) const {
+  SetIni("机器设置.ini", "接口地址", "全部", base_url);
+}
+
+void InProcessPluginTest::Bind(const std::string& sender, const std::string& qq) const {
+  SetIni("用户绑定QQ.ini", "绑定的QQ", sender, qq);
+  SetIni("用户是否绑定.ini", "绑定QQ", qq, "已绑定");
+}
+
+}  // namespace razi::test
