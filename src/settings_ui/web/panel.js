@@ -115,7 +115,7 @@
     (state.open || []).forEach((url) => {
       if (/^https?:\/\//i.test(url)) window.open(url, '_blank', 'noopener,noreferrer');
     });
-    if (state.version === version) return;
+    if (state.version <= version) return;  // an answer older than the one shown
     version = state.version;
 
     for (const [name, c] of Object.entries(state.controls)) {
