@@ -7,7 +7,10 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libstb-dev libssl-dev
-  openssl python3 ccache)
+  openssl python3 ccache
+  chromium nodejs fonts-wqy-microhei)
+# Debian's nodejs comes without npm; other builds of nodejs bring their own.
+if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 windows=0
 if [[ "${1:-}" == "--all" ]]; then
   windows=1
@@ -33,4 +36,10 @@ if [[ ${#missing[@]} -gt 0 || -n "${updated_needed:-}" ]]; then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The settings panel's browser tests drive Chromium with playwright-core (tests/e2e).
+cd "$(dirname "$0")/../tests/e2e"
+if [[ ! -d node_modules/playwright-core ]]; then
+  npm ci --no-audit --no-fund --loglevel=error
 fi
