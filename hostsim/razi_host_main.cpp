@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!run_dir.empty()) SetRunDir(run_dir);
-  // The settings panel's address goes to this console instead of a browser.
+  // The settings panel's address goes to this console (standard error) instead of a browser.
   if (std::getenv("RAZI_PANEL_BROWSER") == nullptr) {
 #if defined(_WIN32)
     _putenv_s("RAZI_PANEL_BROWSER", "print");

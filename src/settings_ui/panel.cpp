@@ -93,8 +93,8 @@ void Present(const std::string& address) {
   const char* mode = std::getenv("RAZI_PANEL_BROWSER");
   const std::string setting = mode == nullptr ? "" : mode;
   if (setting == "print") {
-    std::printf("settings panel: %s\n", address.c_str());
-    std::fflush(stdout);
+    std::fprintf(stderr, "settings panel: %s\n", address.c_str());
+    std::fflush(stderr);
   } else if (setting != "off") {
     platform::OpenInBrowser(address);
   }

@@ -3,7 +3,7 @@
 //
 // Opening the browser: by default the panel's address is opened in the user's default browser.
 // The environment variable RAZI_PANEL_BROWSER changes that: "print" writes the address (with
-// its token, which the user needs to get in) to standard output instead, "off" does neither.
+// its token, which the user needs to get in) to standard error instead, "off" does neither.
 // The host's log only ever gets the address without the token.
 #pragma once
 

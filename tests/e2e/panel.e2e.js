@@ -139,18 +139,29 @@ async function startHost(runDir) {
     })
     : spawn(hostPath, args, { cwd: runDir });
   let output = '';
-  child.stderr.on('data', (d) => { output += d.toString(); });
   const address = new Promise((resolve, reject) => {
-    child.stdout.on('data', (d) => {
+    const take = (d) => {
       output += d.toString();
       const match = output.match(/settings panel: (http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+)/);
       if (match) resolve(match[1]);
-    });
+    };
+    child.stdout.on('data', take);
+    child.stderr.on('data', take);
     child.on('exit', () => reject(new Error('razi-host ended:\n' + output)));
   });
   child.stdin.write(':settings\n');
-  const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error('no panel address:\n' + output)), wine ? 120000 : 20000));
-  return { child, address: await Promise.race([address, timeout]), output: () => output };
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error('no panel address:\n' + output)), wine ? 300000 : 20000);
+  });
+  try {
+    return { child, address: await Promise.race([address, timeout]), output: () => output };
+  } catch (e) {
+    child.kill('SIGKILL');
+    throw e;
+  } finally {
+    clearTimeout(timer);
+  }
 }
 function stopHost(host) {
   return new Promise((resolve) => {

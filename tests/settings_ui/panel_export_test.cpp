@@ -31,9 +31,9 @@ class PanelExportTest : public PluginTest {
 
   // Opens the settings and returns the printed address.
   std::string Open() {
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     Host().OpenSettings();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     std::smatch match;
     if (!std::regex_search(out, match, std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))")))
       return {};

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/local_http_server.h"
@@ -43,7 +44,12 @@ class HttplibServer final : public LocalHttpServer {
     server_.set_keep_alive_timeout(2);
     const int port = server_.bind_to_any_port("127.0.0.1");
     if (port <= 0) return 0;
-    listener_ = std::thread([this] { server_.listen_after_bind(); });
+    listener_ = std::thread([this] {
+      server_.listen_after_bind();
+      listener_ended_ = true;
+    });
+    // Until the listener runs, stop() would not reach it: wait for it to be up.
+    while (!server_.is_running() && !listener_ended_) std::this_thread::yield();
     return port;
   }
 
@@ -56,6 +62,7 @@ class HttplibServer final : public LocalHttpServer {
   httplib::Server server_;
   HttpHandler handler_;
   std::thread listener_;
+  std::atomic<bool> listener_ended_{false};
 };
 
 }  // namespace
