@@ -63,9 +63,8 @@ void ShowOwnerAvatar(PanelModel& model, int size) {
   const std::string number = model.Text("编辑框_主人QQ");
   std::string picture;
   if (IsQQNumber(number)) {
-    const std::string url =
-        web::ServiceUrl(web::service::kQQAvatar,
-                        "/g?b=qq&nk=" + number + "&s=" + std::to_string(size));
+    const std::string url = web::ServiceUrl(web::service::kQQAvatar,
+                                            "/g?b=qq&nk=" + number + "&s=" + std::to_string(size));
     if (!url.empty()) picture = web::PlainGet(url);
   }
   model.SetPicture("主人头像", std::move(picture));

@@ -170,8 +170,8 @@ void OpenSettingsPanel() {
       InitialiseFrame(*session->model);
       const std::string token = NewToken();
       const PanelModel* key = session->model.get();
-      session->front = std::make_unique<PanelFront>(session->model, token,
-                                                    [key] { CloseFromPage(key); });
+      session->front =
+          std::make_unique<PanelFront>(session->model, token, [key] { CloseFromPage(key); });
       session->server = platform::CreateLocalHttpServer();
       PanelFront* front = session->front.get();
       const int port = session->server->Start(

@@ -27,8 +27,7 @@ inline constexpr const char* kTokenCookie = "razi_panel";
 
 class PanelFront {
  public:
-  PanelFront(std::shared_ptr<PanelModel> model, std::string token,
-             std::function<void()> on_close);
+  PanelFront(std::shared_ptr<PanelModel> model, std::string token, std::function<void()> on_close);
   // The port the server listens on; until it is set every request is refused.
   void SetPort(int port) { port_ = port; }
   platform::HttpResponse Handle(const platform::HttpRequest& request);

@@ -20,11 +20,11 @@ struct Control {
   bool enabled = true;
   bool visible = true;
   bool selected = false;
-  std::string color;                          // "#rrggbb" text colour, empty for the default
+  std::string color;                           // "#rrggbb" text colour, empty for the default
   std::vector<std::vector<std::string>> rows;  // list rows, one text per column
-  std::vector<std::string> items;             // drop-down items
-  int index = -1;                             // selected row or item, -1 for none
-  std::string picture;                        // picture bytes, empty for none
+  std::vector<std::string> items;              // drop-down items
+  int index = -1;                              // selected row or item, -1 for none
+  std::string picture;                         // picture bytes, empty for none
   std::uint64_t picture_version = 0;
 };
 

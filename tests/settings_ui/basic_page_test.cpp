@@ -78,8 +78,8 @@ TEST_F(BasicPageTest, LineBreaksAreStoredAsPlaceholdersAndShownAgain) {
 }
 
 TEST_F(BasicPageTest, TheAvatarIsFetchedAt140OnLoadAndSaveAnd100FromTheRowButton) {
-  Put(std::string(kSettingsFile), "[接口地址]\r\n全部=" + web_.BaseUrl() +
-                                      "\r\n[主人QQ]\r\nQQ=10001\r\n");
+  Put(std::string(kSettingsFile),
+      "[接口地址]\r\n全部=" + web_.BaseUrl() + "\r\n[主人QQ]\r\nQQ=10001\r\n");
   Click("侧栏_基本设置");
   EXPECT_EQ(model_.Get("主人头像").picture, kJpeg);
   Click("按钮_签到设置");
@@ -87,7 +87,7 @@ TEST_F(BasicPageTest, TheAvatarIsFetchedAt140OnLoadAndSaveAnd100FromTheRowButton
   EXPECT_EQ(model_.InnerPage(2), "基本设置");
   Click("按钮_保存基本设置", {{"编辑框_主人QQ", "10002"}});
   EXPECT_EQ(AvatarQueries(), (std::vector<std::string>{"b=qq&nk=10001&s=140", "b=qq&nk=10001&s=100",
-                                                        "b=qq&nk=10002&s=140"}));
+                                                       "b=qq&nk=10002&s=140"}));
 }
 
 TEST_F(BasicPageTest, AFailedAvatarDownloadLeavesTheBoxEmpty) {

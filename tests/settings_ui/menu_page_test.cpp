@@ -22,9 +22,9 @@ TEST_F(MenuPageTest, OpeningListsEntriesWithBracketsAsStored) {
   Click("按钮_菜单配置");
   EXPECT_EQ(model_.InnerPage(2), "菜单配置");
   EXPECT_TRUE(model_.Get("按钮_菜单配置").selected);
-  EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{
-                        {"图片功能", "图片功能 — 【随机一言】"},
-                        {"指令大全", ">>>指令大全<<<  打卡签到"}}));
+  EXPECT_EQ(Rows(),
+            (std::vector<std::vector<std::string>>{{"图片功能", "图片功能 — 【随机一言】"},
+                                                   {"指令大全", ">>>指令大全<<<  打卡签到"}}));
   Click("按钮_刷新菜单");
   EXPECT_EQ(Rows()[0][1], "图片功能 — [随机一言]");
 }
@@ -58,8 +58,7 @@ TEST_F(MenuPageTest, AddingStoresFullWidthBracketsAndBackslashN) {
 
   Select("菜单列表框", 0);
   EXPECT_EQ(model_.Text("编辑框_菜单内容"), "[随机一言]\r\n第二行");
-  Click("按钮_添加修改菜单",
-        {{"编辑框_菜单指令", "新 菜单"}, {"编辑框_菜单内容", "换了"}});
+  Click("按钮_添加修改菜单", {{"编辑框_菜单指令", "新 菜单"}, {"编辑框_菜单内容", "换了"}});
   EXPECT_EQ(SettingsOnDisk(), "[菜单配置]\r\n新 菜单=换了\r\n");
 }
 

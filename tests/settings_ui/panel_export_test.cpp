@@ -35,7 +35,8 @@ class PanelExportTest : public PluginTest {
     Host().OpenSettings();
     const std::string out = testing::internal::GetCapturedStderr();
     std::smatch match;
-    if (!std::regex_search(out, match, std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))")))
+    if (!std::regex_search(out, match,
+                           std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))")))
       return {};
     port_ = std::stoi(match[1]);
     token_ = match[2];

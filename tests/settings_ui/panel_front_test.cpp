@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "common/text.h"
+#include "settings_ui/panel_fixture.h"
 #include "settings_ui/panel_front.h"
 #include "settings_ui/panel_model.h"
-#include "settings_ui/panel_fixture.h"
 
 namespace razi::test {
 namespace {
@@ -21,8 +21,8 @@ class PanelFrontTest : public PanelTest {
   void SetUp() override {
     PanelTest::SetUp();
     front_ = std::make_unique<settings_ui::PanelFront>(
-        std::shared_ptr<settings_ui::PanelModel>(&model_, [](settings_ui::PanelModel*) {}),
-        kToken, [this] { ++closes_; });
+        std::shared_ptr<settings_ui::PanelModel>(&model_, [](settings_ui::PanelModel*) {}), kToken,
+        [this] { ++closes_; });
     front_->SetPort(4242);
   }
 
@@ -109,7 +109,8 @@ TEST_F(PanelFrontTest, ForeignOrUnauthenticatedRequestsAreRefusedAndChangeNothin
     DropHeader(r, "Cookie");
     add("token in the address of a POST", r, 403);
   }
-  for (const char* host : {"evil.example:4242", "127.0.0.1:80", "127.0.0.1", "localhost.evil:4242"}) {
+  for (const char* host :
+       {"evil.example:4242", "127.0.0.1:80", "127.0.0.1", "localhost.evil:4242"}) {
     HttpRequest r = Good("POST", "/api/event", event);
     SetHeader(r, "Host", host);
     add("wrong Host", r, 403);
@@ -119,8 +120,8 @@ TEST_F(PanelFrontTest, ForeignOrUnauthenticatedRequestsAreRefusedAndChangeNothin
     SetHeader(r, "Host", "rebound.example:4242");
     add("DNS rebinding read", r, 403);
   }
-  for (const char* origin : {"http://evil.example", "http://127.0.0.1:4243", "null",
-                             "https://127.0.0.1:4242"}) {
+  for (const char* origin :
+       {"http://evil.example", "http://127.0.0.1:4243", "null", "https://127.0.0.1:4242"}) {
     HttpRequest r = Good("POST", "/api/event", event);
     SetHeader(r, "Origin", origin);
     add("foreign Origin", r, 403);

@@ -26,8 +26,10 @@ class HttplibServer final : public LocalHttpServer {
       request.method = in.method;
       const auto question = in.target.find('?');
       request.path = in.target.substr(0, question);
-      request.query = question == std::string::npos ? std::string() : in.target.substr(question + 1);
-      for (const auto& header : in.headers) request.headers.emplace_back(header.first, header.second);
+      request.query =
+          question == std::string::npos ? std::string() : in.target.substr(question + 1);
+      for (const auto& header : in.headers)
+        request.headers.emplace_back(header.first, header.second);
       request.body = in.body;
       HttpResponse response = handler_(request);
       out.status = response.status;
