@@ -1,10 +1,13 @@
 // The settings panel's loopback server over Winsock, and the browser opener (ShellExecute).
 // One thread accepts; each connection is served on a thread of its own, one request per
 // connection ("Connection: close"), which is all the panel's page needs.
-#include <shellapi.h>
-#include <windows.h>
+// winsock2.h must come before windows.h, and shellapi.h after it.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include <atomic>
 #include <cctype>
