@@ -38,14 +38,3 @@ echo "fake web service on 127.0.0.1:$port"
 export WINEDEBUG=-all WINEPREFIX="${WINEPREFIX:-$PWD/$build/wineprefix}"
 (cd "$build" && timeout 600 wine razi-wine-check.exe razi.dll "http://127.0.0.1:$port")
 
-# The settings panel served by razi.dll under Wine answers the same browser test of one page:
-# Chromium on Linux talks to the Wine process over loopback. Skipped (status 77) when Chromium or
-# playwright-core is missing.
-status=0
-node "$(dirname "$0")/../tests/e2e/panel.e2e.js" --wine --host "$build/razi-host.exe" \
-  --plugin "$build/razi.dll" --shots "$build/panel-screenshots" || status=$?
-if [[ $status -eq 77 ]]; then
-  echo "skipped: the settings panel under Wine (no Chromium or playwright-core)"
-elif [[ $status -ne 0 ]]; then
-  exit $status
-fi

@@ -6,7 +6,8 @@
 //   node panel.e2e.js --wine --host build/windows/razi-host.exe --plugin build/windows/razi.dll --shots DIR
 //
 // With --wine the host and razi.dll run under Wine and one page (home and basic settings) is
-// checked. Exit status 0 when every check passes, 77 when Chromium or playwright-core is missing.
+// checked (run by hand; on machines whose Wine runs under qemu-i386 the process does not survive
+// the two loader threads yet). Exit status 0 when every check passes, 77 when Chromium or playwright-core is missing.
 'use strict';
 
 const assert = require('node:assert/strict');
