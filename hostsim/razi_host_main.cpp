@@ -190,7 +190,7 @@ void PrintHelp() {
                "  :answer TEXT      the host's answer to later send requests (empty: success)\n"
                "  :nickname TEXT    the host's answer to nickname requests\n"
                "  :log on|off       show or hide the plugin's log lines\n"
-               "  :settings         open the settings\n"
+               "  :settings         open the settings panel (its address is printed here)\n"
                "  :quit             leave\n";
 }
 
@@ -270,6 +270,14 @@ int main(int argc, char** argv) {
     }
   }
   if (!run_dir.empty()) SetRunDir(run_dir);
+  // The settings panel's address goes to this console (standard error) instead of a browser.
+  if (std::getenv("RAZI_PANEL_BROWSER") == nullptr) {
+#if defined(_WIN32)
+    _putenv_s("RAZI_PANEL_BROWSER", "print");
+#else
+    setenv("RAZI_PANEL_BROWSER", "print", 1);
+#endif
+  }
 
   SimHost host;
   std::string error;

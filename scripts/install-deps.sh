@@ -8,7 +8,9 @@ packages=(build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libstb-dev libssl-dev
   openssl python3 ccache libfontconfig-dev fonts-wqy-microhei
-  clang libclang-rt-dev)
+  clang libclang-rt-dev chromium nodejs)
+# Debian's nodejs comes without npm; other builds of nodejs bring their own.
+if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 windows=0
 if [[ "${1:-}" == "--all" ]]; then
   windows=1
@@ -35,4 +37,10 @@ if [[ ${#missing[@]} -gt 0 || -n "${updated_needed:-}" ]]; then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The settings panel's browser tests drive Chromium with playwright-core (tests/e2e).
+cd "$(dirname "$0")/../tests/e2e"
+if [[ ! -d node_modules/playwright-core ]]; then
+  npm ci --no-audit --no-fund --loglevel=error
 fi

@@ -9,6 +9,7 @@
 #include "host/plugin.h"
 #include "pipeline/group_pipeline.h"
 #include "pipeline/reply.h"
+#include "settings_ui/panel.h"
 #include "store/ini_store.h"
 
 #if defined(_WIN32)
@@ -76,15 +77,24 @@ int RaziEnable(Text) {
 }
 
 int RaziDisable(Text) {
-  return Guarded(0, [] { return 0; });
+  return Guarded(0, [] {
+    razi::settings_ui::CloseSettingsPanel();
+    return 0;
+  });
 }
 
 int RaziUnload(Text) {
-  return Guarded(0, [] { return 0; });
+  return Guarded(0, [] {
+    razi::settings_ui::ShutdownSettingsPanel();
+    return 0;
+  });
 }
 
 int RaziSettings(Text) {
-  return Guarded(0, [] { return 0; });
+  return Guarded(0, [] {
+    razi::settings_ui::OpenSettingsPanel();
+    return 0;
+  });
 }
 
 int RaziGroupMessage(Text context, Text group, Text sender, Text text, Text) {

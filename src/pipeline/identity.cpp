@@ -135,6 +135,8 @@ bool IdentityGate(const std::string& context, const std::string& group, const st
   return false;
 }
 
+const char* DefaultBindingPrompt() { return kDefaultPrompt; }
+
 std::string GetBoundQQ(std::string_view sender) {
   return IniStore::ReadValue("用户绑定QQ.ini", "绑定的QQ", sender, "无");
 }

@@ -19,6 +19,9 @@ std::string GetQQByNickname(std::string_view nickname);
 // The owner's QQ number ("机器设置.ini" [主人QQ] "QQ", default "2000000002").
 std::string GetMasterQQ();
 
+// The prompt sent to unbound users when "绑定QQ提示" is not set.
+const char* DefaultBindingPrompt();
+
 // The web address of a QQ number's avatar picture at size 140.
 std::string AvatarUrl(std::string_view qq);
 // The nickname of a QQ number from the member-information service, or from the host when the

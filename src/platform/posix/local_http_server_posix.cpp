@@ -1,0 +1,89 @@
+// The settings panel's loopback server over cpp-httplib, and the browser opener (xdg-open).
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/local_http_server.h"
+
+extern char** environ;
+
+namespace razi::platform {
+
+namespace {
+
+class HttplibServer final : public LocalHttpServer {
+ public:
+  ~HttplibServer() override { Stop(); }
+
+  int Start(HttpHandler handler) override {
+    handler_ = std::move(handler);
+    auto serve = [this](const httplib::Request& in, httplib::Response& out) {
+      HttpRequest request;
+      request.method = in.method;
+      const auto question = in.target.find('?');
+      request.path = in.target.substr(0, question);
+      request.query =
+          question == std::string::npos ? std::string() : in.target.substr(question + 1);
+      for (const auto& header : in.headers)
+        request.headers.emplace_back(header.first, header.second);
+      request.body = in.body;
+      HttpResponse response = handler_(request);
+      out.status = response.status;
+      for (const auto& [name, value] : response.headers) out.set_header(name, value);
+      out.set_content(response.body, response.content_type);
+    };
+    server_.Get(".*", serve);
+    server_.Post(".*", serve);
+    server_.Put(".*", serve);
+    server_.Delete(".*", serve);
+    server_.Patch(".*", serve);
+    server_.Options(".*", serve);
+    server_.set_payload_max_length(4u << 20);
+    server_.set_keep_alive_timeout(2);
+    const int port = server_.bind_to_any_port("127.0.0.1");
+    if (port <= 0) return 0;
+    listener_ = std::thread([this] {
+      server_.listen_after_bind();
+      listener_ended_ = true;
+    });
+    // Until the listener runs, stop() would not reach it: wait for it to be up.
+    while (!server_.is_running() && !listener_ended_) std::this_thread::yield();
+    return port;
+  }
+
+  void Stop() override {
+    server_.stop();
+    if (listener_.joinable()) listener_.join();
+  }
+
+ private:
+  httplib::Server server_;
+  HttpHandler handler_;
+  std::thread listener_;
+  std::atomic<bool> listener_ended_{false};
+};
+
+}  // namespace
+
+std::unique_ptr<LocalHttpServer> CreateLocalHttpServer() {
+  return std::make_unique<HttplibServer>();
+}
+
+bool OpenInBrowser(const std::string& url) {
+  pid_t child = 0;
+  std::string program = "xdg-open";
+  char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+  if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+  // Reap it in the background so no zombie stays behind.
+  std::thread([child] {
+    int status = 0;
+    waitpid(child, &status, 0);
+  }).detach();
+  return true;
+}
+
+}  // namespace razi::platform

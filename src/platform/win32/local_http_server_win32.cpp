@@ -1,0 +1,281 @@
+// The settings panel's loopback server over Winsock, and the browser opener (ShellExecute).
+// One thread accepts; each connection is served on a thread of its own, one request per
+// connection ("Connection: close"), which is all the panel's page needs.
+// winsock2.h must come before windows.h, and shellapi.h after it.
+// clang-format off
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
+
+#include <atomic>
+#include <cctype>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/local_http_server.h"
+
+namespace razi::platform {
+
+namespace {
+
+constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+constexpr std::size_t kMaxBodyBytes = 4u << 20;
+
+const char* ReasonPhrase(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 303:
+      return "See Other";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 410:
+      return "Gone";
+    case 413:
+      return "Payload Too Large";
+    case 415:
+      return "Unsupported Media Type";
+    default:
+      return "Status";
+  }
+}
+
+std::string Trim(const std::string& text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool SendAll(SOCKET socket, const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const int chunk = static_cast<int>(std::min<std::size_t>(bytes.size() - sent, 1 << 20));
+    const int n = send(socket, bytes.data() + sent, chunk, 0);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string Serialise(const HttpResponse& response) {
+  std::string out =
+      "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonPhrase(response.status) + "\r\n";
+  out += "Content-Type: " + response.content_type + "\r\n";
+  out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  out += "Connection: close\r\n";
+  for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
+  out += "\r\n";
+  out += response.body;
+  return out;
+}
+
+// Reads one request; false when the connection ended or the request is malformed.
+bool ReadRequest(SOCKET socket, HttpRequest& request, int& error_status) {
+  std::string data;
+  char buffer[8192];
+  std::size_t header_end = std::string::npos;
+  while ((header_end = data.find("\r\n\r\n")) == std::string::npos) {
+    if (data.size() > kMaxHeaderBytes) {
+      error_status = 413;
+      return false;
+    }
+    const int n = recv(socket, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  const std::string head = data.substr(0, header_end);
+  std::string body = data.substr(header_end + 4);
+
+  std::size_t line_end = head.find("\r\n");
+  const std::string request_line = head.substr(0, line_end);
+  const std::size_t first = request_line.find(' ');
+  const std::size_t second = request_line.find(' ', first + 1);
+  if (first == std::string::npos || second == std::string::npos) {
+    error_status = 400;
+    return false;
+  }
+  request.method = request_line.substr(0, first);
+  const std::string target = request_line.substr(first + 1, second - first - 1);
+  const std::size_t question = target.find('?');
+  request.path = target.substr(0, question);
+  request.query = question == std::string::npos ? std::string() : target.substr(question + 1);
+
+  std::size_t length = 0;
+  while (line_end != std::string::npos) {
+    const std::size_t start = line_end + 2;
+    line_end = head.find("\r\n", start);
+    const std::string line =
+        head.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = Trim(line.substr(0, colon));
+    std::string value = Trim(line.substr(colon + 1));
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "content-length") {
+      try {
+        length = std::stoul(value);
+      } catch (...) {
+        error_status = 400;
+        return false;
+      }
+    }
+    if (lower == "transfer-encoding") {
+      error_status = 400;  // the panel's page never sends chunked bodies
+      return false;
+    }
+    request.headers.emplace_back(std::move(name), std::move(value));
+  }
+  if (length > kMaxBodyBytes) {
+    error_status = 413;
+    return false;
+  }
+  while (body.size() < length) {
+    const int n = recv(socket, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    body.append(buffer, static_cast<std::size_t>(n));
+  }
+  body.resize(length);
+  request.body = std::move(body);
+  return true;
+}
+
+class WinsockServer final : public LocalHttpServer {
+ public:
+  ~WinsockServer() override { Stop(); }
+
+  int Start(HttpHandler handler) override {
+    handler_ = std::move(handler);
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 0;
+    started_ = true;
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (listener_ == INVALID_SOCKET) return 0;
+    BOOL exclusive = TRUE;
+    setsockopt(listener_, SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+               reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener_, SOMAXCONN) != 0) {
+      closesocket(listener_);
+      listener_ = INVALID_SOCKET;
+      return 0;
+    }
+    int size = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    acceptor_ = std::thread([this] { AcceptLoop(); });
+    return ntohs(address.sin_port);
+  }
+
+  void Stop() override {
+    stopping_ = true;
+    if (listener_ != INVALID_SOCKET) {
+      closesocket(listener_);
+      listener_ = INVALID_SOCKET;
+    }
+    if (acceptor_.joinable()) acceptor_.join();
+    std::list<Connection> connections;
+    {
+      std::lock_guard lock(mutex_);
+      for (Connection& c : connections_) shutdown(c.socket, SD_BOTH);
+      connections.splice(connections.end(), connections_);
+    }
+    for (Connection& c : connections)
+      if (c.thread.joinable()) c.thread.join();
+    if (started_) {
+      WSACleanup();
+      started_ = false;
+    }
+  }
+
+ private:
+  struct Connection {
+    SOCKET socket = INVALID_SOCKET;
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
+
+  void AcceptLoop() {
+    while (!stopping_) {
+      SOCKET client = accept(listener_, nullptr, nullptr);
+      if (client == INVALID_SOCKET) {
+        if (stopping_) break;
+        continue;
+      }
+      DWORD timeout_ms = 10000;
+      setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout_ms),
+                 sizeof timeout_ms);
+      std::lock_guard lock(mutex_);
+      ReapLocked();
+      connections_.emplace_back();
+      Connection& connection = connections_.back();
+      connection.socket = client;
+      connection.thread = std::thread([this, &connection] { Serve(connection); });
+    }
+  }
+
+  void Serve(Connection& connection) {
+    HttpRequest request;
+    int error_status = 0;
+    if (ReadRequest(connection.socket, request, error_status)) {
+      HttpResponse response = handler_(request);
+      SendAll(connection.socket, Serialise(response));
+    } else if (error_status != 0) {
+      HttpResponse response;
+      response.status = error_status;
+      SendAll(connection.socket, Serialise(response));
+    }
+    shutdown(connection.socket, SD_SEND);
+    closesocket(connection.socket);
+    connection.done = true;
+  }
+
+  // Joins the connections that have ended. Under the lock.
+  void ReapLocked() {
+    for (auto it = connections_.begin(); it != connections_.end();) {
+      if (it->done) {
+        if (it->thread.joinable()) it->thread.join();
+        it = connections_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  HttpHandler handler_;
+  SOCKET listener_ = INVALID_SOCKET;
+  std::thread acceptor_;
+  std::atomic<bool> stopping_{false};
+  bool started_ = false;
+  std::mutex mutex_;
+  std::list<Connection> connections_;
+};
+
+}  // namespace
+
+std::unique_ptr<LocalHttpServer> CreateLocalHttpServer() {
+  return std::make_unique<WinsockServer>();
+}
+
+bool OpenInBrowser(const std::string& url) {
+  const std::wstring wide(url.begin(), url.end());  // the panel's address is ASCII
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  return result > 32;
+}
+
+}  // namespace razi::platform

@@ -1,0 +1,226 @@
+#include "settings_ui/panel.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "pipeline/reply.h"
+#include "platform/local_http_server.h"
+#include "settings_ui/frame.h"
+#include "settings_ui/home_page.h"
+#include "settings_ui/panel_front.h"
+#include "settings_ui/panel_model.h"
+
+namespace razi::settings_ui {
+
+namespace {
+
+struct Loader {
+  std::thread thread;
+  std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+};
+
+struct Session {
+  std::shared_ptr<PanelModel> model;
+  std::unique_ptr<PanelFront> front;
+  std::unique_ptr<platform::LocalHttpServer> server;
+  std::string address;  // with the token
+  std::vector<Loader> loaders;
+};
+
+// Everything the panel keeps between calls. Loaders of closed windows wait here until they are
+// joined; at the library's end the ones still running are let go.
+struct PanelState {
+  std::mutex mutex;
+  std::unique_ptr<Session> session;
+  std::vector<Loader> finishing;
+  std::vector<std::thread> closers;  // stop the server after "×", off its own threads
+
+  ~PanelState() {
+    for (std::thread& closer : closers)
+      if (closer.joinable()) closer.join();
+    if (session && session->server) session->server->Stop();
+    for (Loader& loader : finishing) {
+      if (!loader.thread.joinable()) continue;
+      if (loader.done->load()) {
+        loader.thread.join();
+      } else {
+        loader.thread.detach();
+      }
+    }
+  }
+};
+
+PanelState& State() {
+  static PanelState state;
+  return state;
+}
+
+// 32 random bytes as 64 hexadecimal digits, from the system's random source.
+std::string NewToken() {
+  std::random_device source;
+  static const char* const kHex = "0123456789abcdef";
+  std::string token;
+  for (int i = 0; i < 8; ++i) {
+    std::uint32_t word = source();
+    for (int j = 0; j < 4; ++j) {
+      token += kHex[(word >> 4) & 0xF];
+      token += kHex[word & 0xF];
+      word >>= 8;
+    }
+  }
+  return token;
+}
+
+Loader StartLoader(std::shared_ptr<PanelModel> model, void (*run)(PanelModel&)) {
+  Loader loader;
+  loader.thread = std::thread([model = std::move(model), run, done = loader.done] {
+    try {
+      run(*model);
+    } catch (...) {
+    }
+    done->store(true);
+  });
+  return loader;
+}
+
+void Present(const std::string& address) {
+  const char* mode = std::getenv("RAZI_PANEL_BROWSER");
+  const std::string setting = mode == nullptr ? "" : mode;
+  if (setting == "print") {
+    std::fprintf(stderr, "settings panel: %s\n", address.c_str());
+    std::fflush(stderr);
+  } else if (setting != "off") {
+    platform::OpenInBrowser(address);
+  }
+}
+
+// Joins the loaders that have ended. Under the lock.
+void ReapFinished(PanelState& state) {
+  std::vector<Loader> running;
+  for (Loader& loader : state.finishing) {
+    if (loader.done->load()) {
+      if (loader.thread.joinable()) loader.thread.join();
+    } else {
+      running.push_back(std::move(loader));
+    }
+  }
+  state.finishing = std::move(running);
+}
+
+// Stops a session taken out of the state, outside the lock: the server waits for its running
+// requests, and one of them may be "×" asking for the lock.
+void FinishSession(std::unique_ptr<Session> session) {
+  if (!session) return;
+  session->model->Close();
+  session->server->Stop();
+  PanelState& state = State();
+  std::lock_guard lock(state.mutex);
+  for (Loader& loader : session->loaders) state.finishing.push_back(std::move(loader));
+  ReapFinished(state);
+}
+
+// "×" pressed: the answer is on its way from a server thread, so the server is stopped from
+// another thread, and only if the same window is still open.
+void CloseFromPage(const PanelModel* model) {
+  PanelState& state = State();
+  std::lock_guard lock(state.mutex);
+  state.closers.emplace_back([model] {
+    PanelState& s = State();
+    std::unique_ptr<Session> taken;
+    {
+      std::lock_guard inner(s.mutex);
+      if (s.session && s.session->model.get() == model) taken = std::move(s.session);
+    }
+    FinishSession(std::move(taken));
+  });
+}
+
+// Waits for the closers started by "×". Never from a server thread.
+void JoinClosers() {
+  PanelState& state = State();
+  std::vector<std::thread> closers;
+  {
+    std::lock_guard lock(state.mutex);
+    closers = std::move(state.closers);
+  }
+  for (std::thread& closer : closers)
+    if (closer.joinable()) closer.join();
+}
+
+}  // namespace
+
+void OpenSettingsPanel() {
+  JoinClosers();
+  PanelState& state = State();
+  std::string address;
+  {
+    std::lock_guard lock(state.mutex);
+    ReapFinished(state);
+    if (state.session) {
+      address = state.session->address;
+    } else {
+      auto session = std::make_unique<Session>();
+      session->model = std::make_shared<PanelModel>();
+      InitialiseFrame(*session->model);
+      const std::string token = NewToken();
+      const PanelModel* key = session->model.get();
+      session->front =
+          std::make_unique<PanelFront>(session->model, token, [key] { CloseFromPage(key); });
+      session->server = platform::CreateLocalHttpServer();
+      PanelFront* front = session->front.get();
+      const int port = session->server->Start(
+          [front](const platform::HttpRequest& request) { return front->Handle(request); });
+      if (port == 0) {
+        WriteLog("设置面板启动失败>无法在127.0.0.1上监听");
+        return;
+      }
+      front->SetPort(port);
+      const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
+      session->address = base + "?token=" + token;
+      address = session->address;
+      // The window's start-up order: the home-page loader first, then the advertisements.
+      session->loaders.push_back(StartLoader(session->model, &RunHomeLoader));
+      session->loaders.push_back(StartLoader(session->model, &RunAdvertisementLoader));
+      state.session = std::move(session);
+      WriteLog("设置面板>" + base);
+    }
+  }
+  Present(address);
+}
+
+void CloseSettingsPanel() {
+  JoinClosers();
+  PanelState& state = State();
+  std::unique_ptr<Session> taken;
+  {
+    std::lock_guard lock(state.mutex);
+    taken = std::move(state.session);
+  }
+  FinishSession(std::move(taken));
+}
+
+void ShutdownSettingsPanel() {
+  CloseSettingsPanel();
+  PanelState& state = State();
+  std::vector<Loader> loaders;
+  {
+    std::lock_guard lock(state.mutex);
+    loaders = std::move(state.finishing);
+  }
+  for (Loader& loader : loaders)
+    if (loader.thread.joinable()) loader.thread.join();
+}
+
+std::string SettingsPanelAddress() {
+  PanelState& state = State();
+  std::lock_guard lock(state.mutex);
+  return state.session ? state.session->address : std::string();
+}
+
+}  // namespace razi::settings_ui

@@ -1,0 +1,26 @@
+// The settings window's life: opened by the host's settings call, closed by "×", by disabling
+// and by unloading. Each opening starts a loopback server with a fresh token and the two loaders.
+//
+// Opening the browser: by default the panel's address is opened in the user's default browser.
+// The environment variable RAZI_PANEL_BROWSER changes that: "print" writes the address (with
+// its token, which the user needs to get in) to standard error instead, "off" does neither.
+// The host's log only ever gets the address without the token.
+#pragma once
+
+#include <string>
+
+namespace razi::settings_ui {
+
+// Starts the panel, or brings the open one forward (its address is opened again). Returns at
+// once; the loaders and the server run on threads of their own.
+void OpenSettingsPanel();
+// Stops the server; loaders still waiting for an answer are left to end by themselves.
+void CloseSettingsPanel();
+// As CloseSettingsPanel, then waits for every loader still running (the library is about to be
+// unloaded, so no thread of it may outlive this call).
+void ShutdownSettingsPanel();
+
+// The address of the open panel with its token ("" when closed). For tests.
+std::string SettingsPanelAddress();
+
+}  // namespace razi::settings_ui

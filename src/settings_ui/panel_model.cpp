@@ -1,0 +1,164 @@
+#include "settings_ui/panel_model.h"
+
+#include <utility>
+
+namespace razi::settings_ui {
+
+PanelModel::PanelModel() = default;
+
+Control& PanelModel::At(std::string_view name) {
+  auto it = controls_.find(name);
+  if (it == controls_.end()) it = controls_.emplace(std::string(name), Control{}).first;
+  return it->second;
+}
+
+Control PanelModel::Get(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  auto it = controls_.find(name);
+  return it == controls_.end() ? Control{} : it->second;
+}
+
+std::string PanelModel::Text(std::string_view name) const { return Get(name).text; }
+
+void PanelModel::SetText(std::string_view name, std::string text) {
+  std::lock_guard lock(mutex_);
+  At(name).text = std::move(text);
+  Changed();
+}
+
+void PanelModel::SetSelected(std::string_view name, bool selected) {
+  std::lock_guard lock(mutex_);
+  At(name).selected = selected;
+  Changed();
+}
+
+void PanelModel::SetVisible(std::string_view name, bool visible) {
+  std::lock_guard lock(mutex_);
+  At(name).visible = visible;
+  Changed();
+}
+
+void PanelModel::SetColor(std::string_view name, std::string color) {
+  std::lock_guard lock(mutex_);
+  At(name).color = std::move(color);
+  Changed();
+}
+
+void PanelModel::SetRows(std::string_view name, std::vector<std::vector<std::string>> rows) {
+  std::lock_guard lock(mutex_);
+  Control& control = At(name);
+  control.rows = std::move(rows);
+  control.index = -1;
+  Changed();
+}
+
+void PanelModel::SetItems(std::string_view name, std::vector<std::string> items) {
+  std::lock_guard lock(mutex_);
+  At(name).items = std::move(items);
+  Changed();
+}
+
+void PanelModel::SetIndex(std::string_view name, int index) {
+  std::lock_guard lock(mutex_);
+  At(name).index = index;
+  Changed();
+}
+
+void PanelModel::SetPicture(std::string_view name, std::string bytes) {
+  std::lock_guard lock(mutex_);
+  Control& control = At(name);
+  control.picture = std::move(bytes);
+  control.picture_version = next_picture_++;
+  Changed();
+}
+
+std::map<std::string, Control, std::less<>> PanelModel::Controls() const {
+  std::lock_guard lock(mutex_);
+  return controls_;
+}
+
+std::string PanelModel::Stored(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  auto it = stored_.find(key);
+  return it == stored_.end() ? std::string() : it->second;
+}
+
+void PanelModel::SetStored(std::string_view key, std::string value) {
+  std::lock_guard lock(mutex_);
+  stored_.insert_or_assign(std::string(key), std::move(value));
+}
+
+int PanelModel::MainPage() const {
+  std::lock_guard lock(mutex_);
+  return main_page_;
+}
+
+void PanelModel::SetMainPage(int page) {
+  std::lock_guard lock(mutex_);
+  main_page_ = page;
+  Changed();
+}
+
+std::string PanelModel::InnerPage(int main_page) const {
+  std::lock_guard lock(mutex_);
+  auto it = inner_pages_.find(main_page);
+  return it == inner_pages_.end() ? std::string() : it->second;
+}
+
+void PanelModel::SetInnerPage(int main_page, std::string page) {
+  std::lock_guard lock(mutex_);
+  inner_pages_[main_page] = std::move(page);
+  Changed();
+}
+
+void PanelModel::SetGlow(int red, int green, int blue, int width) {
+  std::lock_guard lock(mutex_);
+  glow_ = Glow{true, red, green, blue, width};
+  Changed();
+}
+
+Glow PanelModel::GetGlow() const {
+  std::lock_guard lock(mutex_);
+  return glow_;
+}
+
+void PanelModel::ShowMessage(std::string title, std::string text) {
+  std::lock_guard lock(mutex_);
+  messages_.push_back(MessageBox{std::move(title), std::move(text)});
+  Changed();
+}
+
+std::vector<MessageBox> PanelModel::Messages() const {
+  std::lock_guard lock(mutex_);
+  return messages_;
+}
+
+void PanelModel::DismissMessage() {
+  std::lock_guard lock(mutex_);
+  if (!messages_.empty()) messages_.erase(messages_.begin());
+  Changed();
+}
+
+void PanelModel::OpenAddress(std::string url) {
+  std::lock_guard lock(mutex_);
+  addresses_.push_back(std::move(url));
+  Changed();
+}
+
+std::vector<std::string> PanelModel::TakeAddresses() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(addresses_, {});
+}
+
+void PanelModel::Close() {
+  closed_ = true;
+  std::lock_guard lock(mutex_);
+  Changed();
+}
+
+std::uint64_t PanelModel::Version() const {
+  std::lock_guard lock(mutex_);
+  return version_;
+}
+
+}  // namespace razi::settings_ui

@@ -1,0 +1,503 @@
+// Browser test of the settings panel: a real razi-host opens the panel, headless Chromium
+// drives it like a person, and the INI files are checked after every save. Screenshots of the
+// main pages go to the folder given with --shots.
+//
+//   node panel.e2e.js --host build/dev/razi-host --plugin build/dev/librazi.so --shots DIR
+//   node panel.e2e.js --wine --host build/windows/razi-host.exe --plugin build/windows/razi.dll --shots DIR
+//
+// With --wine the host and razi.dll run under Wine and one page (home and basic settings) is
+// checked (run by hand; on machines whose Wine runs under qemu-i386 the process does not survive
+// the two loader threads yet). Exit status 0 when every check passes, 77 when Chromium or playwright-core is missing.
+'use strict';
+
+const assert = require('node:assert/strict');
+const { spawn, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const zlib = require('node:zlib');
+
+const CHROMIUM = '/usr/bin/chromium';
+const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+function option(name, fallback) {
+  const i = process.argv.indexOf(name);
+  return i >= 0 ? process.argv[i + 1] : fallback;
+}
+const wine = process.argv.includes('--wine');
+const hostPath = path.resolve(option('--host'));
+const pluginPath = path.resolve(option('--plugin'));
+const shots = path.resolve(option('--shots', path.join(os.tmpdir(), 'razi-panel-shots')));
+
+let chromium;
+try {
+  ({ chromium } = require('playwright-core'));
+} catch (e) {
+  console.log('SKIP: playwright-core is not installed (npm ci in tests/e2e)');
+  process.exit(77);
+}
+if (!fs.existsSync(CHROMIUM)) {
+  console.log('SKIP: ' + CHROMIUM + ' is not installed');
+  process.exit(77);
+}
+
+// ---- GBK files -------------------------------------------------------------------------------
+const toGbk = (text) => execFileSync('iconv', ['-f', 'UTF-8', '-t', 'CP936'], { input: text });
+const fromGbk = (bytes) => execFileSync('iconv', ['-f', 'CP936', '-t', 'UTF-8'], { input: bytes }).toString();
+
+// ---- Pictures for the fake services ----------------------------------------------------------
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(buffer) {
+  let c = 0xffffffff;
+  for (const byte of buffer) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+function chunk(type, data) {
+  const length = Buffer.alloc(4);
+  length.writeUInt32BE(data.length);
+  const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(body));
+  return Buffer.concat([length, body, crc]);
+}
+// A w x h picture: `colour(x, y)` gives [r, g, b].
+function png(w, h, colour) {
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(w, 0);
+  header.writeUInt32BE(h, 4);
+  header[8] = 8; header[9] = 2;
+  const raw = Buffer.alloc((w * 3 + 1) * h);
+  for (let y = 0; y < h; y++) {
+    for (let x = 0; x < w; x++) {
+      const [r, g, b] = colour(x, y);
+      const at = y * (w * 3 + 1) + 1 + x * 3;
+      raw[at] = r; raw[at + 1] = g; raw[at + 2] = b;
+    }
+  }
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header), chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+const avatar = png(140, 140, (x, y) => (x + y < 140 ? [255, 170, 60] : [90, 60, 200]));
+const adColours = [[0, 136, 255], [255, 90, 90], [60, 190, 120], [250, 200, 40], [150, 90, 220], [40, 40, 60]];
+const adPicture = (n) => png(110, 40, (x) => adColours[n - 1].map((c) => Math.min(255, c + (x % 22 < 11 ? 0 : 30))));
+
+// ---- The fake web service: announcement, avatars, advertisement pictures ---------------------
+function startFakeService(announcement) {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    requests.push(req.url);
+    const url = new URL(req.url, 'http://x');
+    const base = 'http://127.0.0.1:' + server.address().port;
+    if (url.pathname === '/231897.json' && announcement) {
+      const doc = {
+        code: '200', cjgg: '欢迎使用 razi！\n今晚 23:00 维护半小时。', gxrz: '1.0.4\n- 设置面板改为本地网页\n- 修复若干问题',
+        zxbb: '1.0.4',
+      };
+      for (let n = 1; n <= 6; n++) doc['gg' + n + 'tp'] = n <= 4 ? base + '/ad/' + n + '.png' : '';
+      doc.gg1lj = base + '/landing';
+      res.writeHead(200, { 'Content-Type': 'application/json; charset=utf-8' });
+      res.end(JSON.stringify(doc));
+    } else if (url.pathname === '/g') {
+      res.writeHead(200, { 'Content-Type': 'image/png' });
+      res.end(avatar);
+    } else if (url.pathname.startsWith('/ad/')) {
+      res.writeHead(200, { 'Content-Type': 'image/png' });
+      res.end(adPicture(Number(url.pathname.slice(4, 5))));
+    } else if (url.pathname === '/landing') {
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      res.end('<!DOCTYPE html><title>landing</title>ok');
+    } else {
+      res.writeHead(404);
+      res.end('not found');
+    }
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, requests })));
+}
+
+// ---- razi-host -------------------------------------------------------------------------------
+function dataDir(runDir) { return path.join(runDir, 'plugin_data', 'razi'); }
+function writeSettings(runDir, text) {
+  fs.mkdirSync(dataDir(runDir), { recursive: true });
+  fs.writeFileSync(path.join(dataDir(runDir), '机器设置.ini'), toGbk(text.replace(/\n/g, '\r\n')));
+}
+function readSettings(runDir) {
+  const file = path.join(dataDir(runDir), '机器设置.ini');
+  return fs.existsSync(file) ? fromGbk(fs.readFileSync(file)) : '';
+}
+
+async function startHost(runDir) {
+  const args = ['--run-dir', wine ? 'Z:' + runDir.replace(/\//g, '\\') : runDir, '--plugin', pluginPath];
+  const child = wine
+    ? spawn('wine', [hostPath, ...args], {
+      cwd: path.dirname(hostPath),
+      env: { ...process.env, WINEDEBUG: '-all', WINEPREFIX: process.env.WINEPREFIX || path.join(path.dirname(hostPath), 'wineprefix') },
+    })
+    : spawn(hostPath, args, { cwd: runDir });
+  let output = '';
+  const address = new Promise((resolve, reject) => {
+    const take = (d) => {
+      output += d.toString();
+      const match = output.match(/settings panel: (http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+)/);
+      if (match) resolve(match[1]);
+    };
+    child.stdout.on('data', take);
+    child.stderr.on('data', take);
+    child.on('exit', () => reject(new Error('razi-host ended:\n' + output)));
+  });
+  child.stdin.write(':settings\n');
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error('no panel address:\n' + output)), wine ? 300000 : 20000);
+  });
+  try {
+    return { child, address: await Promise.race([address, timeout]), output: () => output };
+  } catch (e) {
+    child.kill('SIGKILL');
+    throw e;
+  } finally {
+    clearTimeout(timer);
+  }
+}
+function stopHost(host) {
+  return new Promise((resolve) => {
+    if (host.child.exitCode !== null) { resolve(); return; }
+    host.child.on('exit', resolve);
+    host.child.stdin.end(':quit\n');
+  });
+}
+
+// True once nothing listens on the port any more.
+async function portClosed(port) {
+  for (let i = 0; i < 100; i++) {
+    const refused = await new Promise((resolve) => {
+      const req = http.get({ host: '127.0.0.1', port, path: '/api/state', timeout: 500 }, (res) => { res.resume(); resolve(false); });
+      req.on('error', () => resolve(true));
+      req.on('timeout', () => { req.destroy(); resolve(true); });
+    });
+    if (refused) return true;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return false;
+}
+
+// ---- The browser -----------------------------------------------------------------------------
+async function openBrowser() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'razi-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM, headless: true, args: CHROMIUM_FLAGS,
+    viewport: { width: 920, height: 580 },
+  });
+  return { context, profile };
+}
+async function closeBrowser(browser) {
+  await browser.context.close();
+  fs.rmSync(browser.profile, { recursive: true, force: true });
+}
+
+const control = (page, name) => page.locator('[data-control="' + name + '"]');
+async function expectBox(page, text) {
+  const dialog = page.locator('#modal');
+  await dialog.waitFor({ state: 'visible' });
+  assert.equal(await page.locator('#modal-text').textContent(), text);
+}
+async function dismissBox(page) {
+  await control(page, '消息框_确定').click();
+  await page.locator('#modal').waitFor({ state: 'hidden' });
+}
+async function shot(page, name) {
+  fs.mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: path.join(shots, name + '.png') });
+}
+// The glow's rings, outermost first, as alpha values of 255 (each must have the given colour).
+async function ringAlphas(page, rgb) {
+  const colours = await page.$$eval('.glow .ring', (rings) => rings.map((r) => getComputedStyle(r).borderTopColor));
+  return colours.map((c) => {
+    const m = c.match(/^rgba\((\d+, \d+, \d+), ([\d.]+)\)$/);
+    assert.ok(m && m[1] === rgb, 'ring colour ' + c);
+    return Math.round(Number(m[2]) * 255);
+  });
+}
+
+// Waits until the condition holds (the page renders the model a moment after each change).
+async function until(condition, what) {
+  for (let i = 0; i < 200; i++) {
+    if (await condition()) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error('timed out waiting for ' + what);
+}
+const valueIs = (page, name, text) => until(async () => (await control(page, name).inputValue()) === text, name + ' = ' + text);
+
+const checks = [];
+function check(name, fn) { checks.push({ name, fn }); }
+
+// ---- Checks ----------------------------------------------------------------------------------
+check('success: home page, glow, navigation, saving every page, closing', async () => {
+  const fake = await startFakeService(true);
+  const base = 'http://127.0.0.1:' + fake.server.address().port;
+  const runDir = fs.mkdtempSync(path.join(os.tmpdir(), 'razi-panel-'));
+  writeSettings(runDir, '[接口地址]\n全部=' + base + '\n[主人QQ]\nQQ=10001\n');
+  const dayFile = '[今日注册]\n数量=3\n[今日使用用户]\na=真\nb=真\n[今日处理消息]\n数量=128\n';
+  fs.writeFileSync(path.join(dataDir(runDir), '当天数据删除.ini'), toGbk(dayFile.replace(/\n/g, '\r\n')));
+  const host = await startHost(runDir);
+  const browser = await openBrowser();
+  try {
+    const page = await browser.context.newPage();
+    await page.goto(host.address);
+    assert.equal(new URL(page.url()).search, '', 'the token leaves the address bar');
+    await page.locator('#window[data-glow="rgb(0, 136, 255)"]').waitFor();
+    assert.deepEqual(await ringAlphas(page, '0, 136, 255'), [20, 40, 60, 80, 100], 'the glow fades outwards');
+    assert.equal(await control(page, '连接状态').textContent(), '●连接成功！');
+    assert.equal(await control(page, '今日注册').textContent(), '3');
+    assert.equal(await control(page, '今日用户').textContent(), '2');
+    assert.equal(await control(page, '今日消息').textContent(), '128');
+    assert.equal(await control(page, '最新版本').textContent(), '1.0.4');
+    await control(page, '广告4').locator('img').waitFor();
+    assert.equal(await control(page, '转圈圈').isVisible(), false);
+    const box = await page.locator('#window').boundingBox();
+    assert.deepEqual([box.width, box.height], [840, 501]);
+    await shot(page, '1-home');
+
+    // Advertisements: a link opens in a new page, a missing one shows the notice.
+    const [landing] = await Promise.all([browser.context.waitForEvent('page'), control(page, '广告1').click()]);
+    await landing.waitForLoadState();
+    assert.equal(landing.url(), base + '/landing');
+    await landing.close();
+    await control(page, '广告6').click();
+    await expectBox(page, '投放广告联系QQ: 1000000001');
+    await shot(page, '1-home-message-box');
+    await dismissBox(page);
+
+    // Side buttons: exactly one selected, its page shown.
+    const sides = ['插件首页', '基本设置', '游戏设定', '娱乐设置', '数据查询', '其他设置'];
+    for (let n = sides.length; n >= 1; n--) {
+      await control(page, '侧栏_' + sides[n - 1]).click();
+      await page.locator('.main-page.shown[data-page="' + n + '"]').waitFor();
+      assert.deepEqual(await page.$$eval('.side.selected', (b) => b.map((x) => x.textContent)), [sides[n - 1]]);
+      if (n >= 3) await shot(page, n + '-' + sides[n - 1]);
+    }
+    // Inner rows, and "敬请期待" doing nothing.
+    await control(page, '侧栏_游戏设定').click();
+    await control(page, '按钮_审核漂流瓶').click();
+    await page.locator('[data-control="按钮_审核漂流瓶"].selected').waitFor();
+    await control(page, '按钮_敬请期待_游戏').click();
+    await page.waitForTimeout(400);
+    assert.equal(await page.locator('[data-control="按钮_审核漂流瓶"].selected').count(), 1);
+    assert.equal(await page.locator('#modal').isVisible(), false);
+    for (const [side, row] of [['其他设置', '群发广播'], ['其他设置', '其他设置']]) {
+      await control(page, '侧栏_' + side).click();
+      await control(page, '按钮_' + row).click();
+      await page.locator('[data-control="按钮_' + row + '"].selected').waitFor();
+    }
+
+    // Basic settings.
+    await control(page, '侧栏_基本设置').click();
+    await page.locator('.inner.shown[data-inner="基本设置"]').waitFor();
+    assert.equal(await control(page, '编辑框_主人QQ').inputValue(), '10001');
+    assert.equal(await control(page, '编辑框_超管QQ').inputValue(), '设置');
+    await until(() => control(page, '主人头像').evaluate((img) => img.naturalWidth === 140), 'the avatar');
+    await control(page, '编辑框_超管QQ').fill('10002#10003');
+    await control(page, '编辑框_消息小尾巴').fill('—— razi\n第二行');
+    await control(page, '编辑框_添加好友').fill('你好，我是机器人');
+    await control(page, '编辑框_添加群').fill('大家好！\n发送 指令大全 看看我会什么');
+    await shot(page, '2-基本设置');
+    await control(page, '按钮_保存基本设置').click();
+    await expectBox(page, '保存成功！');
+    assert.equal(await page.locator('#modal-title').textContent(), '保存主页');
+    await shot(page, '2-基本设置-保存');
+    await dismissBox(page);
+    let ini = readSettings(runDir);
+    assert.match(ini, /\[主人QQ\]\r\nQQ=10001\r\n/);
+    assert.match(ini, /\[超管QQ\]\r\nQQ=10002#10003\r\n/);
+    assert.match(ini, /\[消息小尾巴\]\r\n内容=—— razi\[换行\]第二行\r\n/);
+    assert.match(ini, /\[被添加到群\]\r\n内容=大家好！\[换行\]发送 指令大全 看看我会什么\r\n/);
+
+    // Check-in settings.
+    await control(page, '按钮_签到设置').click();
+    await page.locator('.inner.shown[data-inner="签到设置"]').waitFor();
+    await control(page, '按钮_签到默认').click();
+    await valueIs(page, '编辑框_奖励积分', '20');
+    assert.equal(readSettings(runDir).includes('[签到回复]'), false, '"默认" saves nothing');
+    await control(page, '签到发送模式').selectOption({ index: 2 });
+    await until(() => /\[签到发送模式\]\r\n模式=卡片\r\n/.test(readSettings(runDir)), 'the mode stored at once');
+    await control(page, '编辑框_奖励积分1').fill('88');
+    await shot(page, '2-签到设置');
+    await control(page, '按钮_保存签到设置').click();
+    await until(() => /积分1=88/.test(readSettings(runDir)), 'the bounds saved');
+    ini = readSettings(runDir);
+    assert.match(ini, /\[签到奖励\]\r\n积分=20\r\n积分1=88\r\n/);
+    assert.match(ini, /\[签到回复\]\r\n内容=恭喜你签到成功！\[换行\]你是全服第\[签到总人数\]个签到的\[换行\]/);
+    assert.equal(await page.locator('#modal').isVisible(), false, 'no confirmation');
+    await control(page, '按钮_签到变量').click();
+    await expectBox(page, '[换行] [时间] [头像] [艾特] [昵称] [积分] [用户号] [奖励积分] [随机一言] [签到总人数] [群签到总人数] [上次签到时间] [连续签到次数] [签到总天数]');
+    await dismissBox(page);
+
+    // Menu configuration.
+    await control(page, '按钮_菜单配置').click();
+    await expectBox(page, '你还没有配置菜单，请点击下方的[设置默认菜单]');
+    await dismissBox(page);
+    await control(page, '编辑框_菜单指令').fill('图片功能');
+    await control(page, '编辑框_菜单内容').fill('图片功能\n—\n[随机一言]');
+    await control(page, '按钮_添加修改菜单').click();
+    await expectBox(page, '修改成功，请刷新查看！');
+    await dismissBox(page);
+    assert.match(readSettings(runDir), /\[菜单配置\]\r\n图片功能=图片功能\\n—\\n【随机一言】\r\n/);
+    await control(page, '编辑框_菜单指令').fill('便民功能');
+    await control(page, '编辑框_菜单内容').fill('便民功能\n—\n天气查询＋地区');
+    await control(page, '按钮_添加修改菜单').click();
+    await dismissBox(page);
+    await page.locator('[data-control="菜单列表框"] tbody tr').nth(1).waitFor();
+    await page.locator('[data-control="菜单列表框"] tbody tr').first().click();
+    await valueIs(page, '编辑框_菜单内容', '图片功能\n—\n[随机一言]');
+    assert.equal(await control(page, '编辑框_菜单指令').inputValue(), '图片功能');
+    await shot(page, '2-菜单配置');
+    await control(page, '按钮_删除菜单').click();
+    await expectBox(page, '删除成功，请刷新查看！');
+    await dismissBox(page);
+    assert.equal(readSettings(runDir).includes('图片功能='), false);
+    await control(page, '按钮_菜单变量').click();
+    await expectBox(page, '[随机一言]');
+    await dismissBox(page);
+
+    // Minimising hides the window and its glow; restoring shows them again.
+    await control(page, '按钮_最小化').click();
+    assert.equal(await page.locator('#window').isVisible(), false);
+    await control(page, '恢复窗口').click();
+    await page.locator('#window').waitFor();
+
+    // "×" stops the server.
+    const port = Number(new URL(host.address).port);
+    await control(page, '按钮_关闭').click();
+    await page.locator('#closed').waitFor();
+    assert.equal(await portClosed(port), true, 'the server stops after "×"');
+  } finally {
+    await closeBrowser(browser);
+    await stopHost(host);
+    fake.server.close();
+  }
+  assert.equal(host.output().includes('token=') && /\[log\].*token=/.test(host.output()), false, 'no token in the log');
+});
+
+check('failure: no announcement gives the red glow and the failure message box', async () => {
+  const fake = await startFakeService(false);
+  const base = 'http://127.0.0.1:' + fake.server.address().port;
+  const runDir = fs.mkdtempSync(path.join(os.tmpdir(), 'razi-panel-'));
+  writeSettings(runDir, '[接口地址]\n全部=' + base + '\n');
+  const host = await startHost(runDir);
+  const browser = await openBrowser();
+  try {
+    const page = await browser.context.newPage();
+    await page.goto(host.address);
+    await page.locator('#window[data-glow="rgb(255, 0, 0)"]').waitFor();
+    assert.deepEqual(await ringAlphas(page, '255, 0, 0'), [20, 40, 60, 80, 100]);
+    await expectBox(page, '服务器连接失败，请加群：700000007');
+    assert.equal(await page.locator('#modal-title').textContent(), '提示');
+    assert.equal(await control(page, '连接状态').textContent(), '●连接失败！');
+    assert.equal(await control(page, '连接状态').evaluate((e) => getComputedStyle(e).color), 'rgb(255, 0, 0)');
+    assert.equal(await control(page, '插件公告').textContent(), '●获取失败！');
+    await shot(page, '1-home-failed');
+    // A modal box blocks the window: the side bar does nothing until it is dismissed.
+    await control(page, '侧栏_基本设置').click({ force: true }).catch(() => {});
+    await dismissBox(page);
+    await control(page, '侧栏_基本设置').click();
+    await page.locator('.main-page.shown[data-page="2"]').waitFor();
+  } finally {
+    await closeBrowser(browser);
+    await stopHost(host);
+    fake.server.close();
+  }
+});
+
+check('refusals: another site cannot read or drive the panel', async () => {
+  const runDir = fs.mkdtempSync(path.join(os.tmpdir(), 'razi-panel-'));
+  writeSettings(runDir, '[接口地址]\n全部=http://127.0.0.1:9\n');
+  const host = await startHost(runDir);
+  try {
+    const url = new URL(host.address);
+    const ask = (options, body) => new Promise((resolve, reject) => {
+      const req = http.request({ host: '127.0.0.1', port: url.port, ...options }, (res) => { res.resume(); resolve(res.statusCode); });
+      req.on('error', reject);
+      req.end(body);
+    });
+    const event = JSON.stringify({ control: '按钮_保存基本设置', action: 'click' });
+    const origin = 'http://127.0.0.1:' + url.port;
+    assert.equal(await ask({ path: '/api/state' }), 403);
+    assert.equal(await ask({ path: '/api/state', headers: { Cookie: 'razi_panel=' + 'x'.repeat(64) } }), 403);
+    const token = url.searchParams.get('token');
+    const cookie = 'razi_panel=' + token;
+    assert.equal(await ask({ path: '/api/state', headers: { Cookie: cookie } }), 200);
+    assert.equal(await ask({ path: '/api/state', headers: { Cookie: cookie, Host: 'evil.example:' + url.port } }), 403);
+    assert.equal(await ask({ method: 'POST', path: '/api/event', headers: { Cookie: cookie, Origin: 'http://evil.example', 'Content-Type': 'application/json' } }, event), 403);
+    assert.equal(await ask({ path: '/api/event?control=x', headers: { Cookie: cookie } }), 405);
+    assert.equal(readSettings(runDir).includes('[主人QQ]'), false);
+    const post = (body) => ask({ method: 'POST', path: '/api/event', headers: { Cookie: cookie, Origin: origin, 'Content-Type': 'application/json' } }, body);
+    // The failed announcement's message box is modal: it is dismissed first.
+    for (let i = 0; i < 200 && !(await new Promise((resolve) => {
+      http.get({ host: '127.0.0.1', port: url.port, path: '/api/state', headers: { Cookie: cookie } }, (res) => {
+        let body = '';
+        res.on('data', (d) => { body += d; });
+        res.on('end', () => resolve(JSON.parse(body).box !== null));
+      });
+    })); i++) await new Promise((r) => setTimeout(r, 50));
+    assert.equal(await post(JSON.stringify({ control: '消息框', action: 'dismiss' })), 200);
+    assert.equal(await post(event), 200);
+    assert.equal(readSettings(runDir).includes('[主人QQ]'), true);
+  } finally {
+    await stopHost(host);
+  }
+});
+
+check('wine: razi.dll serves the home and basic settings pages', async () => {
+  const fake = await startFakeService(true);
+  const base = 'http://127.0.0.1:' + fake.server.address().port;
+  const runDir = fs.mkdtempSync(path.join(os.tmpdir(), 'razi-panel-'));
+  writeSettings(runDir, '[接口地址]\n全部=' + base + '\n[主人QQ]\nQQ=10001\n');
+  const host = await startHost(runDir);
+  const browser = await openBrowser();
+  try {
+    const page = await browser.context.newPage();
+    await page.goto(host.address);
+    await page.locator('#window[data-glow="rgb(0, 136, 255)"]').waitFor({ timeout: 60000 });
+    assert.equal(await control(page, '连接状态').textContent(), '●连接成功！');
+    await shot(page, 'wine-1-home');
+    await control(page, '侧栏_基本设置').click();
+    await page.locator('.inner.shown[data-inner="基本设置"]').waitFor();
+    assert.equal(await control(page, '编辑框_主人QQ').inputValue(), '10001');
+    await control(page, '编辑框_消息小尾巴').fill('来自 Wine\n第二行');
+    await control(page, '按钮_保存基本设置').click();
+    await expectBox(page, '保存成功！');
+    await shot(page, 'wine-2-基本设置');
+    await dismissBox(page);
+    assert.match(readSettings(runDir), /\[消息小尾巴\]\r\n内容=来自 Wine\[换行\]第二行\r\n/);
+    const port = Number(new URL(host.address).port);
+    await control(page, '按钮_关闭').click();
+    await page.locator('#closed').waitFor();
+    assert.equal(await portClosed(port), true);
+  } finally {
+    await closeBrowser(browser);
+    await stopHost(host);
+    fake.server.close();
+  }
+});
+
+(async () => {
+  let failed = 0;
+  for (const { name, fn } of checks) {
+    if (wine !== name.startsWith('wine:')) continue;
+    try {
+      await fn();
+      console.log('ok   ' + name);
+    } catch (e) {
+      failed++;
+      console.log('FAIL ' + name + '\n' + (e && e.stack ? e.stack : e));
+    }
+  }
+  console.log('screenshots: ' + shots);
+  process.exit(failed ? 1 : 0);
+})();

@@ -1,0 +1,132 @@
+// The panel opened and closed through the plugin's exports, over a real loopback connection.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "support/fake_web_service.h"
+#include "support/plugin_fixture.h"
+
+namespace razi::test {
+namespace {
+
+class PanelExportTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    setenv("RAZI_PANEL_BROWSER", "print", 1);
+    PointServicesAt(web_.BaseUrl());
+    web_.AnswerText("/231897.json", R"({"code":"200","zxbb":"1.0.4"})");
+    SetIni("机器设置.ini", "邮箱配置", "邮箱授权码", "AUTHCODE-7d1e");
+    Host().GroupMessage("g1", "s1", "你好");  // a message first, so log lines have a context
+    TakeRequests();
+  }
+  void TearDown() override {
+    Host().Disable();
+    unsetenv("RAZI_PANEL_BROWSER");
+    PluginTest::TearDown();
+  }
+
+  // Opens the settings and returns the printed address.
+  std::string Open() {
+    testing::internal::CaptureStderr();
+    Host().OpenSettings();
+    const std::string out = testing::internal::GetCapturedStderr();
+    std::smatch match;
+    if (!std::regex_search(out, match,
+                           std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+))")))
+      return {};
+    port_ = std::stoi(match[1]);
+    token_ = match[2];
+    return match[0];
+  }
+  httplib::Headers PageHeaders() const {
+    return {{"Cookie", "razi_panel=" + token_},
+            {"Origin", "http://127.0.0.1:" + std::to_string(port_)}};
+  }
+  httplib::Result Post(httplib::Client& client, const std::string& control) {
+    return client.Post("/api/event", PageHeaders(),
+                       R"({"control":")" + Utf8(control) + R"(","action":"click"})",
+                       "application/json");
+  }
+
+  FakeWebService web_;
+  int port_ = 0;
+  std::string token_;
+};
+
+TEST_F(PanelExportTest, OpeningServesThePanelAndLogsTheAddressWithoutTheToken) {
+  ASSERT_FALSE(Open().empty());
+  httplib::Client client("127.0.0.1", port_);
+  auto first = client.Get("/?token=" + token_);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 303);
+  auto page = client.Get("/", PageHeaders());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("data-control=\"" + Utf8("按钮_保存基本设置") + "\""),
+            std::string::npos);
+  EXPECT_EQ(client.Get("/")->status, 403);
+
+  // Every main page visited; nothing the page receives holds the mailbox authorisation code.
+  for (const char* side : {"侧栏_基本设置", "侧栏_游戏设定", "侧栏_娱乐设置", "侧栏_数据查询",
+                           "侧栏_其他设置", "侧栏_插件首页"}) {
+    auto answer = Post(client, side);
+    ASSERT_TRUE(answer) << side;
+    EXPECT_EQ(answer->status, 200) << side;
+    EXPECT_EQ(answer->body.find("AUTHCODE"), std::string::npos);
+  }
+
+  bool logged = false;
+  for (const auto& request : TakeRequests()) {
+    EXPECT_EQ(request.text.find(token_), std::string::npos);
+    EXPECT_EQ(request.text.find("AUTHCODE"), std::string::npos);
+    if (request.code == 1 &&
+        request.fields.at(2) == "设置面板>http://127.0.0.1:" + std::to_string(port_) + "/")
+      logged = true;
+  }
+  EXPECT_TRUE(logged);
+}
+
+TEST_F(PanelExportTest, CloseButtonDisableAndReopening) {
+  ASSERT_FALSE(Open().empty());
+  const int first_port = port_;
+  const std::string first_token = token_;
+  {
+    httplib::Client client("127.0.0.1", port_);
+    auto closed = Post(client, "按钮_关闭");
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->status, 200);
+  }
+  Host().Disable();  // waits for the close started by "×"
+  {
+    httplib::Client client("127.0.0.1", first_port);
+    client.set_connection_timeout(1);
+    EXPECT_FALSE(client.Get("/api/state", PageHeaders()));
+  }
+
+  ASSERT_FALSE(Open().empty());
+  EXPECT_NE(token_, first_token);
+  httplib::Client client("127.0.0.1", port_);
+  client.set_connection_timeout(1);
+  auto state = client.Get("/api/state", PageHeaders());
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->status, 200);
+  httplib::Headers old_cookie = {{"Cookie", "razi_panel=" + first_token}};
+  EXPECT_EQ(client.Get("/api/state", old_cookie)->status, 403);
+
+  Host().Disable();
+  EXPECT_FALSE(client.Get("/api/state", PageHeaders()));
+  Host().Disable();  // twice: nothing happens
+}
+
+TEST_F(PanelExportTest, OpeningTwiceBringsTheSameWindowForward) {
+  const std::string first = Open();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(Open(), first);
+}
+
+}  // namespace
+}  // namespace razi::test
