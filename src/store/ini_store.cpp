@@ -1,11 +1,16 @@
 #include "store/ini_store.h"
 
+#include <condition_variable>  // with the clocks (<chrono> itself does not build as GBK)
+#include <map>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
+#include "common/number.h"
 #include "host/plugin.h"
 #include "platform/platform.h"
+#include "store/store_journal.h"
 
 namespace razi {
 namespace {
@@ -18,14 +23,37 @@ struct PendingOp {
 
 struct CachedFile {
   std::string path;
+  std::string name;  // relative to the data folder, as the journal names it
   std::shared_ptr<IniDocument> doc = std::make_shared<IniDocument>();
   platform::FileStamp stamp;  // of the disk file when last read or written
   std::vector<PendingOp> pending;
 };
 
+using Clock = std::chrono::steady_clock;
+
 struct Cache {
   std::mutex mutex;
   std::unordered_map<std::string, CachedFile> files;  // by folded full path on Windows
+
+  // The data folder the kept files and the journal belong to; the journal is recovered when it
+  // changes (at start, or when the host gives another folder).
+  std::string folder;
+  bool folder_ready = false;
+  std::string journal_path;
+  bool journal_has_records = false;  // the journal file holds records not yet checkpointed
+  std::string record;                // changes made since the last commit, as journal entries
+  std::optional<Clock::time_point> record_since;  // when `record` got its first entry
+  std::optional<Clock::time_point> dirty_since;   // first commit not yet checkpointed
+
+  // Settings (机器设置.ini [存储设置]).
+  std::chrono::milliseconds checkpoint_delay{1000};
+  bool sync_journal = false;
+
+  // The background checkpoint thread; runs between StartBackground and StopBackground.
+  std::thread checkpointer;
+  bool checkpointer_running = false;
+  bool stop_requested = false;
+  std::condition_variable wake;
 };
 
 Cache& TheCache() {
@@ -107,6 +135,12 @@ void Reload(CachedFile& f, const platform::FileStamp& stamp) {
   f.stamp = stamp;
 }
 
+std::string NameInFolder(const Cache& cache, const std::string& path) {
+  std::size_t skip = path.compare(0, cache.folder.size(), cache.folder) == 0 ? cache.folder.size() : 0;
+  while (skip < path.size() && (path[skip] == '\\' || path[skip] == '/')) ++skip;
+  return path.substr(skip);
+}
+
 // The kept file, current with the disk. Caller holds the lock.
 CachedFile& Fresh(Cache& cache, const std::string& path) {
   platform::FileStamp stamp = platform::StatFile(path);
@@ -114,6 +148,7 @@ CachedFile& Fresh(Cache& cache, const std::string& path) {
   CachedFile& f = it->second;
   if (added) {
     f.path = path;
+    f.name = NameInFolder(cache, path);
     Reload(f, stamp);
   } else if (!(f.stamp == stamp)) {
     Reload(f, stamp);
@@ -127,15 +162,254 @@ IniDocument& Writable(CachedFile& f) {
   return *f.doc;
 }
 
-bool WriteBack(CachedFile& f) {
-  // A change by another writer since the last look is merged first, not overwritten.
-  platform::FileStamp before = platform::StatFile(f.path);
-  if (!(before == f.stamp)) Reload(f, before);
-  if (!platform::WriteFileAtomic(f.path, f.doc->Serialize())) return false;
-  f.stamp = platform::StatFile(f.path);
-  f.pending.clear();
+// ---- Journal and checkpoints (caller holds the lock) ----
+
+bool AppendRecord(Cache& cache, std::string_view payload) {
+  if (!platform::AppendToFile(cache.journal_path, journal::Seal(payload), cache.sync_journal)) {
+    return false;
+  }
+  cache.journal_has_records = true;
   return true;
 }
+
+// Writes every file with changes back; when all are on disk the journal is dropped. Changes made
+// since the last commit are written too (they are then on disk, so they leave the record).
+bool CheckpointLocked(Cache& cache) {
+  bool all_written = true;
+  bool any_written = false;
+  for (auto& [key, f] : cache.files) {
+    if (f.pending.empty()) continue;
+    platform::FileStamp before = platform::StatFile(f.path);
+    if (!(before == f.stamp)) Reload(f, before);
+    std::string bytes = f.doc->Serialize();
+    if (cache.journal_has_records) {
+      // Recovery must know whether this replacement happened before a crash.
+      std::string marker;
+      journal::AppendCheckpoint(marker, f.name, bytes);
+      if (!AppendRecord(cache, marker)) {
+        all_written = false;
+        continue;
+      }
+    }
+    if (platform::WriteFileAtomic(f.path, bytes)) {
+      f.stamp = platform::StatFile(f.path);
+      f.pending.clear();
+      any_written = true;
+    } else {
+      all_written = false;
+      if (cache.journal_has_records) {
+        std::string failed;
+        journal::AppendEntry(failed, journal::Kind::kCheckpointFailed, f.name);
+        AppendRecord(cache, failed);
+      }
+    }
+  }
+  if (!all_written) return false;
+  if (cache.journal_has_records) {
+    if (any_written && cache.sync_journal) platform::SyncFolderOf(cache.journal_path);
+    if (platform::RemoveFile(cache.journal_path) ||
+        !platform::StatFile(cache.journal_path).exists) {
+      cache.journal_has_records = false;
+    }
+  }
+  cache.record.clear();
+  cache.record_since.reset();
+  cache.dirty_since.reset();
+  return true;
+}
+
+void ReadSettings(Cache& cache) {
+  std::optional<std::string> path = ResolvePath(kSettingsFile);
+  if (!path) return;
+  const IniDocument& doc = *Fresh(cache, *path).doc;
+  std::optional<std::int64_t> delay =
+      ParseLeadingInteger(doc.Value("存储设置", "写回延迟毫秒", "1000"));
+  cache.checkpoint_delay = std::chrono::milliseconds(delay && *delay >= 0 ? *delay : 1000);
+  cache.sync_journal = doc.Value("存储设置", "日志每次落盘", "0") == "1";
+}
+
+// Replays the journal a killed process left onto the files, then checkpoints them.
+void Recover(Cache& cache) {
+  std::optional<std::string> bytes = platform::ReadWholeFile(cache.journal_path);
+  if (!bytes) return;
+  journal::Contents contents = journal::Decode(*bytes);
+  cache.journal_has_records = !contents.entries.empty();
+  if (contents.entries.empty()) {
+    platform::RemoveFile(cache.journal_path);  // empty, or only a record cut short
+    return;
+  }
+  if (contents.whole_bytes != bytes->size()) {
+    // A torn last record: keep only the whole ones so later records can follow them.
+    platform::WriteFileAtomic(cache.journal_path,
+                              std::string_view(*bytes).substr(0, contents.whole_bytes));
+  }
+
+  // Entries by file, in order.
+  std::map<std::string, std::vector<const journal::Entry*>> by_file;
+  for (const journal::Entry& e : contents.entries) by_file[e.file].push_back(&e);
+  const journal::Entry* last = &contents.entries.back();
+
+  for (auto& [name, entries] : by_file) {
+    std::optional<std::string> path = ResolvePath(name);
+    if (!path) continue;
+    // Where the file on disk stands: after its last checkpoint that surely happened.
+    std::vector<std::size_t> checkpoints;  // indexes of checkpoints that were not undone
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i]->kind == journal::Kind::kCheckpoint) checkpoints.push_back(i);
+      if (entries[i]->kind == journal::Kind::kCheckpointFailed && !checkpoints.empty()) {
+        checkpoints.pop_back();
+      }
+    }
+    std::size_t start = 0;
+    if (!checkpoints.empty()) {
+      std::size_t at = checkpoints.back();
+      bool happened = true;
+      if (entries[at] == last) {
+        // The process died while replacing this file: look at what is on disk.
+        std::string disk = platform::ReadWholeFile(*path).value_or(std::string());
+        happened = disk.size() == entries[at]->size && journal::Hash(disk) == entries[at]->hash;
+      }
+      if (happened) {
+        start = at + 1;
+      } else if (checkpoints.size() > 1) {
+        start = checkpoints[checkpoints.size() - 2] + 1;
+      }
+    }
+    std::optional<std::size_t> deleted;
+    for (std::size_t i = start; i < entries.size(); ++i) {
+      if (entries[i]->kind == journal::Kind::kDeleteFile) deleted = i;
+    }
+    if (deleted) {
+      platform::RemoveFile(*path);
+      cache.files.erase(CacheKey(*path));
+      start = *deleted + 1;
+    }
+    CachedFile& f = Fresh(cache, *path);
+    for (std::size_t i = start; i < entries.size(); ++i) {
+      const journal::Entry& e = *entries[i];
+      PendingOp op;
+      switch (e.kind) {
+        case journal::Kind::kSet:
+          op = PendingOp{PendingOp::Kind::kSet, e.section, e.key, e.value};
+          break;
+        case journal::Kind::kRemoveKey:
+          op = PendingOp{PendingOp::Kind::kRemoveKey, e.section, e.key, {}};
+          break;
+        case journal::Kind::kRemoveSection:
+          op = PendingOp{PendingOp::Kind::kRemoveSection, e.section, {}, {}};
+          break;
+        default:
+          continue;
+      }
+      Apply(Writable(f), op);
+      f.pending.push_back(std::move(op));
+    }
+  }
+  CheckpointLocked(cache);
+}
+
+// Follows the host's data folder: the kept files belong to one folder, and a new folder's
+// journal is replayed before anything in it is read.
+void UseCurrentFolder(Cache& cache) {
+  const std::string& folder = DataDir();
+  if (cache.folder_ready && folder == cache.folder) return;
+  if (cache.folder_ready) CheckpointLocked(cache);
+  cache.files.clear();
+  cache.record.clear();
+  cache.record_since.reset();
+  cache.dirty_since.reset();
+  cache.journal_has_records = false;
+  cache.folder = folder;
+  cache.folder_ready = true;
+  if (folder.empty()) return;
+  cache.journal_path = folder;
+  if (cache.journal_path.back() != '\\' && cache.journal_path.back() != '/') {
+    cache.journal_path += platform::kPathSeparator;
+  }
+  cache.journal_path += "写入日志.dat";
+  ReadSettings(cache);
+  Recover(cache);
+}
+
+// Adds a change just made to the record of the running export.
+void Record(Cache& cache, const CachedFile& f, const PendingOp& op) {
+  if (cache.record.empty()) cache.record_since = Clock::now();
+  switch (op.kind) {
+    case PendingOp::Kind::kSet:
+      journal::AppendEntry(cache.record, journal::Kind::kSet, f.name, op.section, op.key, op.value);
+      break;
+    case PendingOp::Kind::kRemoveKey:
+      journal::AppendEntry(cache.record, journal::Kind::kRemoveKey, f.name, op.section, op.key);
+      break;
+    case PendingOp::Kind::kRemoveSection:
+      journal::AppendEntry(cache.record, journal::Kind::kRemoveSection, f.name, op.section);
+      break;
+  }
+}
+
+// Ends a batch of changes: one journal record, then the files are left to the checkpoint
+// thread, or written at once when it does not run.
+void CommitLocked(Cache& cache) {
+  if (cache.record.empty()) return;
+  if (!cache.checkpointer_running || cache.checkpoint_delay.count() == 0) {
+    if (AppendRecord(cache, cache.record)) {
+      cache.record.clear();
+      cache.record_since.reset();
+    }
+    CheckpointLocked(cache);
+    return;
+  }
+  if (!AppendRecord(cache, cache.record)) {
+    CheckpointLocked(cache);  // no journal: the files themselves must hold the changes now
+    return;
+  }
+  cache.record.clear();
+  cache.record_since.reset();
+  if (!cache.dirty_since) {
+    cache.dirty_since = Clock::now();
+    cache.wake.notify_all();
+  }
+}
+
+void CheckpointLoop(Cache& cache) {
+  std::unique_lock lock(cache.mutex);
+  while (!cache.stop_requested) {
+    if (!cache.dirty_since) {
+      cache.wake.wait(lock);
+      continue;
+    }
+    Clock::time_point due = *cache.dirty_since + cache.checkpoint_delay;
+    // Changes of a batch still running are left out unless the batch takes unusually long.
+    if (cache.record_since) due = std::max(due, *cache.record_since + std::chrono::seconds(2));
+    if (Clock::now() < due) {
+      cache.wake.wait_until(lock, due);
+      continue;
+    }
+    if (!CheckpointLocked(cache)) cache.dirty_since = Clock::now();  // try again later
+  }
+}
+
+void StopCheckpointer(Cache& cache) {
+  std::thread thread;
+  {
+    std::lock_guard lock(cache.mutex);
+    if (!cache.checkpointer_running) return;
+    cache.stop_requested = true;
+    cache.checkpointer_running = false;
+    cache.wake.notify_all();
+    thread = std::move(cache.checkpointer);
+  }
+  if (thread.joinable()) thread.join();
+}
+
+#if !defined(_WIN32)
+// A library unloaded without the unload call still stops its thread before its code goes away.
+// (On Windows this would run under the loader lock, where joining a thread cannot finish; the
+// host's unload call stops it there.)
+struct StopAtUnload {
+  ~StopAtUnload() { StopCheckpointer(TheCache()); }
+} stop_at_unload;
+#endif
 
 std::optional<std::string> ReadRaw(std::string_view file, std::string_view section,
                                    std::string_view key) {
@@ -143,6 +417,7 @@ std::optional<std::string> ReadRaw(std::string_view file, std::string_view secti
   if (!path) return std::nullopt;
   Cache& cache = TheCache();
   std::lock_guard lock(cache.mutex);
+  UseCurrentFolder(cache);
   CachedFile& f = Fresh(cache, *path);
   std::optional<std::string_view> found = f.doc->Find(section, key);
   if (!found) return std::nullopt;
@@ -170,6 +445,7 @@ bool Change(std::string_view file, PendingOp op) {
   if (!path) return false;
   Cache& cache = TheCache();
   std::lock_guard lock(cache.mutex);
+  UseCurrentFolder(cache);
   CachedFile& f = Fresh(cache, *path);
   switch (op.kind) {
     case PendingOp::Kind::kSet: {
@@ -194,6 +470,7 @@ bool Change(std::string_view file, PendingOp op) {
       Writable(f).RemoveSection(op.section);
       break;
   }
+  Record(cache, f, op);
   f.pending.push_back(std::move(op));
   return true;
 }
@@ -225,6 +502,7 @@ bool IniStore::UpdateValue(
   }
   Cache& cache = TheCache();
   std::lock_guard lock(cache.mutex);
+  UseCurrentFolder(cache);
   CachedFile& f = Fresh(cache, *path);
   std::optional<std::string> next = change(f.doc->Find(section, key));
   if (!next) return false;
@@ -232,8 +510,9 @@ bool IniStore::UpdateValue(
   std::optional<std::string_view> old = f.doc->Find(section, key);
   if (old && *old == IniDocument::ValueForWrite(*next)) return true;
   Writable(f).SetValue(section, key, *next);
-  f.pending.push_back(
-      PendingOp{PendingOp::Kind::kSet, std::string(section), std::string(key), std::move(*next)});
+  PendingOp op{PendingOp::Kind::kSet, std::string(section), std::string(key), std::move(*next)};
+  Record(cache, f, op);
+  f.pending.push_back(std::move(op));
   return true;
 }
 
@@ -251,14 +530,26 @@ void IniStore::DeleteFile(std::string_view file) {
   if (!path) return;
   Cache& cache = TheCache();
   std::lock_guard lock(cache.mutex);
-  bool gone = platform::RemoveFile(*path) || !platform::StatFile(*path).exists;
+  UseCurrentFolder(cache);
+  // Every change so far goes to the files first, so a journal replayed after a crash never
+  // applies changes made before the removal to a file that no longer holds them.
+  CheckpointLocked(cache);
   auto it = cache.files.find(CacheKey(*path));
+  if (cache.journal_has_records) {
+    // Some file could not be written: the journal must say the file was removed.
+    std::string name = it != cache.files.end() ? it->second.name : NameInFolder(cache, *path);
+    std::string record = std::move(cache.record);
+    cache.record.clear();
+    cache.record_since.reset();
+    journal::AppendEntry(record, journal::Kind::kDeleteFile, name);
+    AppendRecord(cache, record);
+  }
+  bool gone = platform::RemoveFile(*path) || !platform::StatFile(*path).exists;
   if (it == cache.files.end()) return;
   if (gone) {
     cache.files.erase(it);
-  } else if (!it->second.pending.empty()) {
-    // The file stays, so the writes made to it must not be lost.
-    WriteBack(it->second);
+  } else {
+    Reload(it->second, platform::StatFile(*path));
   }
 }
 
@@ -279,20 +570,45 @@ std::shared_ptr<const IniDocument> IniStore::Document(std::string_view file) {
   if (!path) return std::make_shared<const IniDocument>();
   Cache& cache = TheCache();
   std::lock_guard lock(cache.mutex);
+  UseCurrentFolder(cache);
   return Fresh(cache, *path).doc;
+}
+
+void IniStore::Commit() {
+  Cache& cache = TheCache();
+  std::lock_guard lock(cache.mutex);
+  UseCurrentFolder(cache);
+  CommitLocked(cache);
 }
 
 void IniStore::FlushPendingWrites() {
   Cache& cache = TheCache();
   std::lock_guard lock(cache.mutex);
-  for (auto& [key, f] : cache.files) {
-    if (!f.pending.empty()) WriteBack(f);
-  }
+  UseCurrentFolder(cache);
+  CheckpointLocked(cache);
+}
+
+void IniStore::StartBackground() {
+  Cache& cache = TheCache();
+  std::lock_guard lock(cache.mutex);
+  UseCurrentFolder(cache);
+  ReadSettings(cache);
+  if (cache.checkpointer_running) return;
+  cache.stop_requested = false;
+  cache.checkpointer_running = true;
+  cache.checkpointer = std::thread([&cache] { CheckpointLoop(cache); });
+}
+
+void IniStore::StopBackground() {
+  Cache& cache = TheCache();
+  StopCheckpointer(cache);
+  FlushPendingWrites();
 }
 
 bool IniStore::HasPendingWrites() {
   Cache& cache = TheCache();
   std::lock_guard lock(cache.mutex);
+  UseCurrentFolder(cache);
   for (const auto& [key, f] : cache.files) {
     if (!f.pending.empty()) return true;
   }
@@ -303,6 +619,11 @@ void IniStore::ResetCache() {
   Cache& cache = TheCache();
   std::lock_guard lock(cache.mutex);
   cache.files.clear();
+  cache.record.clear();
+  cache.record_since.reset();
+  cache.dirty_since.reset();
+  cache.journal_has_records = false;
+  cache.folder_ready = false;
 }
 
 }  // namespace razi
