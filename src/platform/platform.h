@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace razi::platform {
 
@@ -46,6 +47,12 @@ bool AppendToFile(const std::string& path, std::string_view bytes, bool sync);
 // where renames are written through).
 void SyncFolderOf(const std::string& path);
 bool RemoveFile(const std::string& path);
+struct FolderEntry {
+  std::string name;  // file name, no folder
+  std::uint64_t size = 0;
+};
+// The plain files directly inside the folder (no subfolders); empty when it cannot be read.
+std::vector<FolderEntry> ListFiles(const std::string& folder);
 
 // ---- Clocks --------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "store/ini_store.h"
 
+#include <algorithm>
 #include <condition_variable>  // with the clocks (<chrono> itself does not build as GBK)
 #include <map>
 #include <mutex>
@@ -371,8 +372,52 @@ void CommitLocked(Cache& cache) {
   }
 }
 
+// Warm start: the largest data files are parsed before the first message needs them (at 100k
+// users one takes a few hundred milliseconds). Reading and parsing happen outside the lock; a
+// file some operation has loaded meanwhile is left as it is.
+void WarmUp(Cache& cache, std::unique_lock<std::mutex>& lock) {
+  constexpr std::uint64_t kWorthIt = 64 * 1024;
+  constexpr std::size_t kMostFiles = 32;
+  const std::string folder = cache.folder;
+  if (folder.empty()) return;
+  lock.unlock();
+  std::vector<platform::FolderEntry> files = platform::ListFiles(folder);
+  std::erase_if(files, [](const platform::FolderEntry& e) {
+    return e.size < kWorthIt || e.name.size() < 4 ||
+           !gbk::EqualsIgnoringCase(std::string_view(e.name).substr(e.name.size() - 4), ".ini");
+  });
+  std::sort(files.begin(), files.end(),
+            [](const auto& a, const auto& b) { return a.size > b.size; });
+  if (files.size() > kMostFiles) files.resize(kMostFiles);
+  for (const platform::FolderEntry& entry : files) {
+    std::string path = folder;
+    if (path.back() != '\\' && path.back() != '/') path += platform::kPathSeparator;
+    path += entry.name;
+    platform::FileStamp stamp = platform::StatFile(path);
+    std::optional<std::string> bytes = platform::ReadWholeFile(path);
+    if (!bytes) continue;
+    auto doc = std::make_shared<IniDocument>(IniDocument::Parse(*bytes));
+    lock.lock();
+    const bool current = !cache.stop_requested && cache.folder_ready && cache.folder == folder;
+    if (current) {
+      auto [it, added] = cache.files.try_emplace(CacheKey(path));
+      if (added) {
+        // A change between the look and the read only makes the next access read it again.
+        it->second.path = path;
+        it->second.name = NameInFolder(cache, path);
+        it->second.doc = std::move(doc);
+        it->second.stamp = stamp;
+      }
+    }
+    lock.unlock();
+    if (!current) break;
+  }
+  lock.lock();
+}
+
 void CheckpointLoop(Cache& cache) {
   std::unique_lock lock(cache.mutex);
+  WarmUp(cache, lock);
   while (!cache.stop_requested) {
     if (!cache.dirty_since) {
       cache.wake.wait(lock);

@@ -1,6 +1,7 @@
 // POSIX implementation of the platform layer.
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
@@ -220,6 +221,21 @@ void SyncFolderOf(const std::string& path) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+std::vector<FolderEntry> ListFiles(const std::string& folder) {
+  std::vector<FolderEntry> files;
+  std::string native = Native(folder);
+  DIR* dir = ::opendir(native.c_str());
+  if (dir == nullptr) return files;
+  if (!native.empty() && native.back() != '/') native += '/';
+  while (dirent* entry = ::readdir(dir)) {
+    struct stat st {};
+    if (::stat((native + entry->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    files.push_back({Utf8ToGbk(entry->d_name), static_cast<std::uint64_t>(st.st_size)});
+  }
+  ::closedir(dir);
+  return files;
 }
 
 bool RemoveFile(const std::string& path) { return ::unlink(Native(path).c_str()) == 0; }

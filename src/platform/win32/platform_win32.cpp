@@ -155,6 +155,23 @@ bool AppendToFile(const std::string& path, std::string_view bytes, bool sync) {
 
 void SyncFolderOf(const std::string&) {}
 
+std::vector<FolderEntry> ListFiles(const std::string& folder) {
+  std::vector<FolderEntry> files;
+  std::wstring pattern = Native(folder);
+  if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return files;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    files.push_back({FromWide(found.cFileName, 936),
+                     (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow});
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  return files;
+}
+
 bool RemoveFile(const std::string& path) { return DeleteFileW(Native(path).c_str()) != 0; }
 
 std::int64_t PerformanceCounter() {
