@@ -4,7 +4,7 @@
 // a message), so its files are the ones a bot with that many users has; the sizes run in order
 // 1k, 10k, 100k users on one folder.
 //
-//   build/dev/razi_pipeline_bench --benchmark_min_time=0.2s
+//   build/dev/razi_pipeline_bench --benchmark_min_time=0.2
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -169,6 +169,8 @@ bool AppendRecord(Cache& cache, std::string_view payload) {
   if (!platform::AppendToFile(cache.journal_path, journal::Seal(payload), cache.sync_journal)) {
     return false;
   }
+  // A journal just created must also be found after a power loss.
+  if (cache.sync_journal && !cache.journal_has_records) platform::SyncFolderOf(cache.journal_path);
   cache.journal_has_records = true;
   return true;
 }

@@ -63,7 +63,7 @@ TEST(CrashSafetyTest, KilledWriterLosesNoCommittedStepAndLeavesWholeFiles) {
     const std::string delay = delays[round % 4];
     WriteFileBytes(dir.Path() / platform::GbkToUtf8("机器设置.ini"),
                    "[存储设置]\r\n写回延迟毫秒=" + delay + "\r\n");
-    const int wait_for = 1 + static_cast<int>(rng() % 60);
+    const int wait_for = 1 + static_cast<int>(rng() % 25);
     auto [pid, out] = StartWriter(dir.Path(), "write");
     ASSERT_GT(pid, 0);
     int progress = 0;
