@@ -33,7 +33,7 @@ struct Reader {
     return v;
   }
   std::string Text() {
-    std::uint64_t n = Get(4);
+    const auto n = static_cast<std::size_t>(Get(4));
     if (!ok || in.size() < n) {
       ok = false;
       return {};
@@ -97,7 +97,7 @@ Contents Decode(std::string_view journal) {
   std::size_t pos = 0;
   while (journal.size() - pos >= kHeader && std::memcmp(journal.data() + pos, kMagic, 4) == 0) {
     Reader header{journal.substr(pos + 4, 12)};
-    std::uint64_t length = header.Get(4);
+    const auto length = static_cast<std::size_t>(header.Get(4));
     std::uint64_t hash = header.Get(8);
     if (journal.size() - pos - kHeader < length) break;
     std::string_view payload = journal.substr(pos + kHeader, length);
