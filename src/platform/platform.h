@@ -47,6 +47,8 @@ bool AppendToFile(const std::string& path, std::string_view bytes, bool sync);
 // where renames are written through).
 void SyncFolderOf(const std::string& path);
 bool RemoveFile(const std::string& path);
+// Renames a file, replacing the target.
+bool RenameFile(const std::string& from, const std::string& to);
 struct FolderEntry {
   std::string name;  // file name, no folder
   std::uint64_t size = 0;

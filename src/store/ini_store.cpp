@@ -28,6 +28,7 @@ struct CachedFile {
   std::shared_ptr<IniDocument> doc = std::make_shared<IniDocument>();
   platform::FileStamp stamp;  // of the disk file when last read or written
   std::vector<PendingOp> pending;
+  bool checkpointing = false;  // being written by the checkpoint thread outside the lock
 };
 
 using Clock = std::chrono::steady_clock;
@@ -42,6 +43,11 @@ struct Cache {
   bool folder_ready = false;
   std::string journal_path;
   bool journal_has_records = false;  // the journal file holds records not yet checkpointed
+  // The journal the checkpoint thread is writing files for; new records go to a new journal
+  // meanwhile. It stays when that checkpoint could not write every file.
+  std::string old_journal_path;
+  bool old_journal_exists = false;
+  bool checkpoint_in_progress = false;
   std::string record;                // changes made since the last commit, as journal entries
   std::optional<Clock::time_point> record_since;  // when `record` got its first entry
   std::optional<Clock::time_point> dirty_since;   // first commit not yet checkpointed
@@ -151,7 +157,7 @@ CachedFile& Fresh(Cache& cache, const std::string& path) {
     f.path = path;
     f.name = NameInFolder(cache, path);
     Reload(f, stamp);
-  } else if (!(f.stamp == stamp)) {
+  } else if (!(f.stamp == stamp) && !f.checkpointing) {
     Reload(f, stamp);
   }
   return f;
@@ -177,7 +183,9 @@ bool AppendRecord(Cache& cache, std::string_view payload) {
 
 // Writes every file with changes back; when all are on disk the journal is dropped. Changes made
 // since the last commit are written too (they are then on disk, so they leave the record).
-bool CheckpointLocked(Cache& cache) {
+bool CheckpointLocked(Cache& cache, std::unique_lock<std::mutex>& lock) {
+  cache.wake.wait(lock, [&] { return !cache.checkpoint_in_progress; });
+  const bool journaled = cache.journal_has_records || cache.old_journal_exists;
   bool all_written = true;
   bool any_written = false;
   for (auto& [key, f] : cache.files) {
@@ -185,7 +193,7 @@ bool CheckpointLocked(Cache& cache) {
     platform::FileStamp before = platform::StatFile(f.path);
     if (!(before == f.stamp)) Reload(f, before);
     std::string bytes = f.doc->Serialize();
-    if (cache.journal_has_records) {
+    if (journaled) {
       // Recovery must know whether this replacement happened before a crash.
       std::string marker;
       journal::AppendCheckpoint(marker, f.name, bytes);
@@ -198,9 +206,14 @@ bool CheckpointLocked(Cache& cache) {
       f.stamp = platform::StatFile(f.path);
       f.pending.clear();
       any_written = true;
+      if (journaled) {
+        std::string done;
+        journal::AppendEntry(done, journal::Kind::kCheckpointDone, f.name);
+        AppendRecord(cache, done);
+      }
     } else {
       all_written = false;
-      if (cache.journal_has_records) {
+      if (journaled) {
         std::string failed;
         journal::AppendEntry(failed, journal::Kind::kCheckpointFailed, f.name);
         AppendRecord(cache, failed);
@@ -208,8 +221,12 @@ bool CheckpointLocked(Cache& cache) {
     }
   }
   if (!all_written) return false;
+  if (any_written && journaled && cache.sync_journal) platform::SyncFolderOf(cache.journal_path);
+  if (cache.old_journal_exists && (platform::RemoveFile(cache.old_journal_path) ||
+                                   !platform::StatFile(cache.old_journal_path).exists)) {
+    cache.old_journal_exists = false;
+  }
   if (cache.journal_has_records) {
-    if (any_written && cache.sync_journal) platform::SyncFolderOf(cache.journal_path);
     if (platform::RemoveFile(cache.journal_path) ||
         !platform::StatFile(cache.journal_path).exists) {
       cache.journal_has_records = false;
@@ -232,50 +249,61 @@ void ReadSettings(Cache& cache) {
 }
 
 // Replays the journal a killed process left onto the files, then checkpoints them.
-void Recover(Cache& cache) {
+void Recover(Cache& cache, std::unique_lock<std::mutex>& lock) {
+  // A checkpoint cut short leaves the journal it was writing for beside the newer one.
+  journal::Contents contents;
+  if (std::optional<std::string> old = platform::ReadWholeFile(cache.old_journal_path)) {
+    contents.entries = journal::Decode(*old).entries;
+    cache.old_journal_exists = true;
+  }
   std::optional<std::string> bytes = platform::ReadWholeFile(cache.journal_path);
-  if (!bytes) return;
-  journal::Contents contents = journal::Decode(*bytes);
-  cache.journal_has_records = !contents.entries.empty();
+  journal::Contents current = journal::Decode(bytes.value_or(std::string()));
+  for (journal::Entry& e : current.entries) contents.entries.push_back(std::move(e));
+  cache.journal_has_records = !current.entries.empty();
   if (contents.entries.empty()) {
-    platform::RemoveFile(cache.journal_path);  // empty, or only a record cut short
+    // Empty, or only a record cut short.
+    if (bytes) platform::RemoveFile(cache.journal_path);
+    if (cache.old_journal_exists) platform::RemoveFile(cache.old_journal_path);
+    cache.old_journal_exists = false;
     return;
   }
-  if (contents.whole_bytes != bytes->size()) {
+  if (bytes && current.whole_bytes != bytes->size()) {
     // A torn last record: keep only the whole ones so later records can follow them.
     platform::WriteFileAtomic(cache.journal_path,
-                              std::string_view(*bytes).substr(0, contents.whole_bytes));
+                              std::string_view(*bytes).substr(0, current.whole_bytes));
   }
 
   // Entries by file, in order.
   std::map<std::string, std::vector<const journal::Entry*>> by_file;
   for (const journal::Entry& e : contents.entries) by_file[e.file].push_back(&e);
-  const journal::Entry* last = &contents.entries.back();
 
   for (auto& [name, entries] : by_file) {
     std::optional<std::string> path = ResolvePath(name);
     if (!path) continue;
-    // Where the file on disk stands: after its last checkpoint that surely happened.
-    std::vector<std::size_t> checkpoints;  // indexes of checkpoints that were not undone
+    // Where the file on disk stands: after its last checkpoint that happened.
+    std::size_t start = 0;
+    std::optional<std::size_t> open;  // a checkpoint whose outcome was never written
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (entries[i]->kind == journal::Kind::kCheckpoint) checkpoints.push_back(i);
-      if (entries[i]->kind == journal::Kind::kCheckpointFailed && !checkpoints.empty()) {
-        checkpoints.pop_back();
+      switch (entries[i]->kind) {
+        case journal::Kind::kCheckpoint:
+          open = i;
+          break;
+        case journal::Kind::kCheckpointDone:
+          if (open) start = *open + 1;
+          open.reset();
+          break;
+        case journal::Kind::kCheckpointFailed:
+          open.reset();
+          break;
+        default:
+          break;
       }
     }
-    std::size_t start = 0;
-    if (!checkpoints.empty()) {
-      std::size_t at = checkpoints.back();
-      bool happened = true;
-      if (entries[at] == last) {
-        // The process died while replacing this file: look at what is on disk.
-        std::string disk = platform::ReadWholeFile(*path).value_or(std::string());
-        happened = disk.size() == entries[at]->size && journal::Hash(disk) == entries[at]->hash;
-      }
-      if (happened) {
-        start = at + 1;
-      } else if (checkpoints.size() > 1) {
-        start = checkpoints[checkpoints.size() - 2] + 1;
+    if (open) {
+      // The process died while replacing this file: look at what is on disk.
+      std::string disk = platform::ReadWholeFile(*path).value_or(std::string());
+      if (disk.size() == entries[*open]->size && journal::Hash(disk) == entries[*open]->hash) {
+        start = *open + 1;
       }
     }
     std::optional<std::size_t> deleted;
@@ -308,20 +336,21 @@ void Recover(Cache& cache) {
       f.pending.push_back(std::move(op));
     }
   }
-  CheckpointLocked(cache);
+  CheckpointLocked(cache, lock);
 }
 
 // Follows the host's data folder: the kept files belong to one folder, and a new folder's
 // journal is replayed before anything in it is read.
-void UseCurrentFolder(Cache& cache) {
+void UseCurrentFolder(Cache& cache, std::unique_lock<std::mutex>& lock) {
   const std::string& folder = DataDir();
   if (cache.folder_ready && folder == cache.folder) return;
-  if (cache.folder_ready) CheckpointLocked(cache);
+  if (cache.folder_ready) CheckpointLocked(cache, lock);
   cache.files.clear();
   cache.record.clear();
   cache.record_since.reset();
   cache.dirty_since.reset();
   cache.journal_has_records = false;
+  cache.old_journal_exists = false;
   cache.folder = folder;
   cache.folder_ready = true;
   if (folder.empty()) return;
@@ -330,8 +359,9 @@ void UseCurrentFolder(Cache& cache) {
     cache.journal_path += platform::kPathSeparator;
   }
   cache.journal_path += "写入日志.dat";
+  cache.old_journal_path = cache.journal_path + ".old";
   ReadSettings(cache);
-  Recover(cache);
+  Recover(cache, lock);
 }
 
 // Adds a change just made to the record of the running export.
@@ -352,18 +382,18 @@ void Record(Cache& cache, const CachedFile& f, const PendingOp& op) {
 
 // Ends a batch of changes: one journal record, then the files are left to the checkpoint
 // thread, or written at once when it does not run.
-void CommitLocked(Cache& cache) {
+void CommitLocked(Cache& cache, std::unique_lock<std::mutex>& lock) {
   if (cache.record.empty()) return;
   if (!cache.checkpointer_running || cache.checkpoint_delay.count() == 0) {
     if (AppendRecord(cache, cache.record)) {
       cache.record.clear();
       cache.record_since.reset();
     }
-    CheckpointLocked(cache);
+    CheckpointLocked(cache, lock);
     return;
   }
   if (!AppendRecord(cache, cache.record)) {
-    CheckpointLocked(cache);  // no journal: the files themselves must hold the changes now
+    CheckpointLocked(cache, lock);  // no journal: the files themselves must hold the changes now
     return;
   }
   cache.record.clear();
@@ -372,6 +402,80 @@ void CommitLocked(Cache& cache) {
     cache.dirty_since = Clock::now();
     cache.wake.notify_all();
   }
+}
+
+// The checkpoint thread's checkpoint: the journal is set aside, the changed documents are taken
+// as they stand (later changes copy them), and the files are written outside the lock while
+// messages go on into a new journal. The old journal goes when every file is written.
+bool CheckpointInBackground(Cache& cache, std::unique_lock<std::mutex>& lock) {
+  if (!cache.record.empty() || cache.old_journal_exists || !cache.journal_has_records ||
+      !platform::RenameFile(cache.journal_path, cache.old_journal_path)) {
+    return CheckpointLocked(cache, lock);
+  }
+  if (cache.sync_journal) platform::SyncFolderOf(cache.journal_path);
+  cache.old_journal_exists = true;
+  cache.journal_has_records = false;
+  cache.dirty_since.reset();
+  struct Snapshot {
+    std::string key, path, name;
+    std::shared_ptr<const IniDocument> doc;
+    std::size_t changes = 0;
+    platform::FileStamp stamp;
+    bool written = false;
+  };
+  std::vector<Snapshot> work;
+  for (auto& [key, f] : cache.files) {
+    if (f.pending.empty()) continue;
+    platform::FileStamp before = platform::StatFile(f.path);
+    if (!(before == f.stamp)) Reload(f, before);
+    f.checkpointing = true;
+    work.push_back({key, f.path, f.name, f.doc, f.pending.size(), {}, false});
+  }
+  const std::string old_path = cache.old_journal_path;
+  const bool sync = cache.sync_journal;
+  cache.checkpoint_in_progress = true;
+  lock.unlock();
+  for (Snapshot& s : work) {
+    std::string bytes = s.doc->Serialize();
+    s.doc.reset();
+    std::string marker;
+    journal::AppendCheckpoint(marker, s.name, bytes);
+    if (!platform::AppendToFile(old_path, journal::Seal(marker), false)) continue;
+    s.written = platform::WriteFileAtomic(s.path, bytes);
+    if (s.written) s.stamp = platform::StatFile(s.path);
+    std::string outcome;
+    journal::AppendEntry(outcome,
+                         s.written ? journal::Kind::kCheckpointDone
+                                   : journal::Kind::kCheckpointFailed,
+                         s.name);
+    platform::AppendToFile(old_path, journal::Seal(outcome), false);
+  }
+  lock.lock();
+  cache.checkpoint_in_progress = false;
+  cache.wake.notify_all();
+  bool all_written = true;
+  for (Snapshot& s : work) {
+    auto it = cache.files.find(s.key);
+    if (it == cache.files.end()) continue;
+    CachedFile& f = it->second;
+    f.checkpointing = false;
+    if (!s.written) {
+      all_written = false;
+      continue;
+    }
+    f.stamp = s.stamp;
+    f.pending.erase(f.pending.begin(),
+                    f.pending.begin() + static_cast<std::ptrdiff_t>(s.changes));
+  }
+  bool dirty = false;
+  for (const auto& [key, f] : cache.files) dirty = dirty || !f.pending.empty();
+  if (dirty && !cache.dirty_since) cache.dirty_since = Clock::now();
+  if (!all_written) return false;
+  if (sync) platform::SyncFolderOf(old_path);
+  if (platform::RemoveFile(old_path) || !platform::StatFile(old_path).exists) {
+    cache.old_journal_exists = false;
+  }
+  return true;
 }
 
 // Warm start: the largest data files are parsed before the first message needs them (at 100k
@@ -432,14 +536,14 @@ void CheckpointLoop(Cache& cache) {
       cache.wake.wait_until(lock, due);
       continue;
     }
-    if (!CheckpointLocked(cache)) cache.dirty_since = Clock::now();  // try again later
+    if (!CheckpointInBackground(cache, lock)) cache.dirty_since = Clock::now();  // try later
   }
 }
 
 void StopCheckpointer(Cache& cache) {
   std::thread thread;
   {
-    std::lock_guard lock(cache.mutex);
+    std::unique_lock lock(cache.mutex);
     if (!cache.checkpointer_running) return;
     cache.stop_requested = true;
     cache.checkpointer_running = false;
@@ -463,8 +567,8 @@ std::optional<std::string> ReadRaw(std::string_view file, std::string_view secti
   std::optional<std::string> path = ResolvePath(file);
   if (!path) return std::nullopt;
   Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
-  UseCurrentFolder(cache);
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
   CachedFile& f = Fresh(cache, *path);
   std::optional<std::string_view> found = f.doc->Find(section, key);
   if (!found) return std::nullopt;
@@ -491,8 +595,8 @@ bool Change(std::string_view file, PendingOp op) {
   std::optional<std::string> path = ResolvePath(file);
   if (!path) return false;
   Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
-  UseCurrentFolder(cache);
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
   CachedFile& f = Fresh(cache, *path);
   switch (op.kind) {
     case PendingOp::Kind::kSet: {
@@ -548,8 +652,8 @@ bool IniStore::UpdateValue(
     return false;
   }
   Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
-  UseCurrentFolder(cache);
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
   CachedFile& f = Fresh(cache, *path);
   std::optional<std::string> next = change(f.doc->Find(section, key));
   if (!next) return false;
@@ -576,11 +680,11 @@ void IniStore::DeleteFile(std::string_view file) {
   std::optional<std::string> path = ResolvePath(file);
   if (!path) return;
   Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
-  UseCurrentFolder(cache);
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
   // Every change so far goes to the files first, so a journal replayed after a crash never
   // applies changes made before the removal to a file that no longer holds them.
-  CheckpointLocked(cache);
+  CheckpointLocked(cache, lock);
   auto it = cache.files.find(CacheKey(*path));
   if (cache.journal_has_records) {
     // Some file could not be written: the journal must say the file was removed.
@@ -616,29 +720,29 @@ std::shared_ptr<const IniDocument> IniStore::Document(std::string_view file) {
   std::optional<std::string> path = ResolvePath(file);
   if (!path) return std::make_shared<const IniDocument>();
   Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
-  UseCurrentFolder(cache);
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
   return Fresh(cache, *path).doc;
 }
 
 void IniStore::Commit() {
   Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
-  UseCurrentFolder(cache);
-  CommitLocked(cache);
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
+  CommitLocked(cache, lock);
 }
 
 void IniStore::FlushPendingWrites() {
   Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
-  UseCurrentFolder(cache);
-  CheckpointLocked(cache);
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
+  CheckpointLocked(cache, lock);
 }
 
 void IniStore::StartBackground() {
   Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
-  UseCurrentFolder(cache);
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
   ReadSettings(cache);
   if (cache.checkpointer_running) return;
   cache.stop_requested = false;
@@ -654,8 +758,8 @@ void IniStore::StopBackground() {
 
 bool IniStore::HasPendingWrites() {
   Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
-  UseCurrentFolder(cache);
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
   for (const auto& [key, f] : cache.files) {
     if (!f.pending.empty()) return true;
   }
@@ -664,12 +768,14 @@ bool IniStore::HasPendingWrites() {
 
 void IniStore::ResetCache() {
   Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
+  std::unique_lock lock(cache.mutex);
+  cache.wake.wait(lock, [&] { return !cache.checkpoint_in_progress; });
   cache.files.clear();
   cache.record.clear();
   cache.record_since.reset();
   cache.dirty_since.reset();
   cache.journal_has_records = false;
+  cache.old_journal_exists = false;
   cache.folder_ready = false;
 }
 

@@ -16,7 +16,9 @@
 // "写回延迟毫秒", default 1000; 0 writes them at every commit), and at once by
 // FlushPendingWrites(), StopBackground() and DeleteFile(). Without the background thread (before
 // StartBackground, after StopBackground) every commit writes the files back. After a checkpoint
-// the journal is removed. A journal left by a killed process is replayed onto the files when the
+// the journal is removed. The thread writes the files outside the store's lock while messages go
+// on into a new journal; the one it works for ("写入日志.dat.old") goes when every file is on
+// disk. A journal left by a killed process is replayed onto the files when the
 // store first touches the data folder, before anything is read, and the files checkpointed.
 // A record that was cut short is ignored: its batch never ended. With [存储设置] "日志每次落盘"
 // = "1" each record is flushed to disk before Commit returns (survives a power loss, not only a

@@ -124,6 +124,7 @@ Contents Decode(std::string_view journal) {
           break;
         case Kind::kDeleteFile:
         case Kind::kCheckpointFailed:
+        case Kind::kCheckpointDone:
           break;
         case Kind::kCheckpoint:
           e.hash = r.Get(8);

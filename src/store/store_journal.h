@@ -12,6 +12,7 @@
 // - kCheckpoint: the file is about to be replaced by bytes with this hash and size. If the process
 //   died before the rename, the file on disk does not have that hash.
 // - kCheckpointFailed: the replacement announced by the file's last kCheckpoint did not happen.
+// - kCheckpointDone: it did; the file holds every change to it before that kCheckpoint.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,7 @@ enum class Kind : std::uint8_t {
   kDeleteFile = 4,
   kCheckpoint = 5,
   kCheckpointFailed = 6,
+  kCheckpointDone = 7,
 };
 
 struct Entry {

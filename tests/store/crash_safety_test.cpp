@@ -83,6 +83,7 @@ TEST(CrashSafetyTest, KilledWriterLosesNoCommittedStepAndLeavesWholeFiles) {
     SCOPED_TRACE("round " + std::to_string(round) + ", delay " + delay + ", acknowledged " +
                  std::to_string(progress));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / platform::GbkToUtf8("写入日志.dat")));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / platform::GbkToUtf8("写入日志.dat.old")));
     std::optional<std::int64_t> common_step;
     for (const char* file : kWriterFiles) {
       SCOPED_TRACE(file);

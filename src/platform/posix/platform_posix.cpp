@@ -223,6 +223,10 @@ void SyncFolderOf(const std::string& path) {
   ::close(fd);
 }
 
+bool RenameFile(const std::string& from, const std::string& to) {
+  return ::rename(Native(from).c_str(), Native(to).c_str()) == 0;
+}
+
 std::vector<FolderEntry> ListFiles(const std::string& folder) {
   std::vector<FolderEntry> files;
   std::string native = Native(folder);

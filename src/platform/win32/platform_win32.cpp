@@ -155,6 +155,11 @@ bool AppendToFile(const std::string& path, std::string_view bytes, bool sync) {
 
 void SyncFolderOf(const std::string&) {}
 
+bool RenameFile(const std::string& from, const std::string& to) {
+  return MoveFileExW(Native(from).c_str(), Native(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 std::vector<FolderEntry> ListFiles(const std::string& folder) {
   std::vector<FolderEntry> files;
   std::wstring pattern = Native(folder);
