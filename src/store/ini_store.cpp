@@ -282,28 +282,29 @@ void Recover(Cache& cache, std::unique_lock<std::mutex>& lock) {
     if (!path) continue;
     // Where the file on disk stands: after its last checkpoint that happened.
     std::size_t start = 0;
-    std::optional<std::size_t> open;  // a checkpoint whose outcome was never written
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t open = kNone;  // a checkpoint whose outcome was never written
     for (std::size_t i = 0; i < entries.size(); ++i) {
       switch (entries[i]->kind) {
         case journal::Kind::kCheckpoint:
           open = i;
           break;
         case journal::Kind::kCheckpointDone:
-          if (open) start = *open + 1;
-          open.reset();
+          if (open != kNone) start = open + 1;
+          open = kNone;
           break;
         case journal::Kind::kCheckpointFailed:
-          open.reset();
+          open = kNone;
           break;
         default:
           break;
       }
     }
-    if (open) {
+    if (open != kNone) {
       // The process died while replacing this file: look at what is on disk.
       std::string disk = platform::ReadWholeFile(*path).value_or(std::string());
-      if (disk.size() == entries[*open]->size && journal::Hash(disk) == entries[*open]->hash) {
-        start = *open + 1;
+      if (disk.size() == entries[open]->size && journal::Hash(disk) == entries[open]->hash) {
+        start = open + 1;
       }
     }
     std::optional<std::size_t> deleted;
