@@ -1,5 +1,8 @@
-// One group message through the plugin's export, as the host delivers it: the identity gate, the
-// sixteen handler slots and the statistics writes, with the network clock kept from one reading.
+// Whole group messages through the plugin's export, as the host delivers them: the identity gate,
+// the handler slots, the statistics writes and the store's commit, with the network clock kept
+// from one reading. The data folder is grown by the plugin itself (each user registers and sends
+// a message), so its files are the ones a bot with that many users has; the sizes run in order
+// 1k, 10k, 100k users on one folder.
 //
 //   build/dev/razi_pipeline_bench --benchmark_min_time=0.2
 #include <benchmark/benchmark.h>
@@ -18,15 +21,24 @@ namespace {
 
 namespace fs = std::filesystem;
 using razi::platform::GbkToUtf8;
-using razi::platform::Utf8ToGbk;
 
-void SetIni(const fs::path& data, const char* utf8_file, const char* section, const char* key,
-            const std::string& value) {
-  const fs::path path = data / utf8_file;
+// Texts in this file are already GBK (the sources compile to code page 936).
+void SetIni(const fs::path& data, const std::string& file, const std::string& section,
+            const std::string& key, const std::string& value) {
+  const fs::path path = data / GbkToUtf8(file);
   razi::IniDocument doc = razi::IniDocument::Parse(razi::test::ReadFileBytes(path));
-  doc.SetValue(Utf8ToGbk(section), Utf8ToGbk(key), value);
+  doc.SetValue(section, key, value);
   razi::test::WriteFileBytes(path, doc.Serialize());
 }
+
+std::string Sender(int i) {
+  // 32-character ids, as the host gives them.
+  std::string id = "u" + std::to_string(i);
+  return id + std::string(32 - id.size(), 'x');
+}
+std::string QQ(int i) { return std::to_string(1000000000 + i); }
+// More users than the benchmarks ever register.
+constexpr int kMostUsers = 200000;
 
 struct Bot {
   Bot() {
@@ -38,14 +50,28 @@ struct Bot {
     razi::test::FakeResponse clock;
     clock.headers = {{"Date", "Tue, 21 Nov 2023 06:05:30 GMT"}};
     web.Answer("/", clock);
-    SetIni(data, "机器设置.ini", "接口地址", "全部", web.BaseUrl());
+    // Only the clock is served; the nickname lookup is unconfigured and fails at once.
+    SetIni(data, "机器设置.ini", "接口地址", "网络时间", web.BaseUrl());
     SetIni(data, "用户绑定QQ.ini", "绑定的QQ", "s1", "123456");
-    // The member had the one-time usage tip (its 10-second wait is no part of a message's cost).
-    SetIni(data, "用户使用提示.ini", "提示", "123456", "假");
+    // Every member had the one-time usage tip (its 10-second wait is no part of a message's cost).
+    std::string tips = "[提示]\r\n123456=假\r\n";
+    for (int i = 0; i < kMostUsers; ++i) tips += QQ(i) + "=假\r\n";
+    razi::test::WriteFileBytes(data / GbkToUtf8("用户使用提示.ini"), tips);
+    host.Enable();
+  }
+  // Registers users and lets each send one message until there are `n`.
+  void GrowTo(int n) {
+    for (; users < n; ++users) {
+      host.GroupMessage("g1", Sender(users), "绑定" + QQ(users));
+      host.GroupMessage("g1", Sender(users), "今天天气真好啊");
+      host.TakeRequests();
+    }
   }
   razi::test::TempDir run;
   razi::test::FakeWebService web;
   razi::sim::SimHost host;
+  int users = 0;
+  int next_gift = 0;
 };
 
 Bot& TheBot() {
@@ -55,24 +81,75 @@ Bot& TheBot() {
 
 void BM_GroupMessageNoCommand(benchmark::State& state) {
   Bot& bot = TheBot();
-  const std::string text = Utf8ToGbk("今天天气真好啊");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(bot.host.GroupMessage("g1", "s1", text));
+    benchmark::DoNotOptimize(bot.host.GroupMessage("g1", "s1", "今天天气真好啊"));
     bot.host.TakeRequests();
   }
 }
-BENCHMARK(BM_GroupMessageNoCommand);
 
 void BM_GroupMessageUnboundPrompt(benchmark::State& state) {
   Bot& bot = TheBot();
-  const std::string text = Utf8ToGbk("你好");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(bot.host.GroupMessage("g1", "stranger", text));
+    benchmark::DoNotOptimize(bot.host.GroupMessage("g1", "stranger", "你好"));
     bot.host.TakeRequests();
   }
 }
-BENCHMARK(BM_GroupMessageUnboundPrompt);
+
+void BM_PlainMessage(benchmark::State& state) {
+  Bot& bot = TheBot();
+  bot.GrowTo(static_cast<int>(state.range(0)));
+  int i = 0;
+  for (auto _ : state) {
+    bot.host.GroupMessage("g1", Sender(i), "今天天气真好啊");
+    state.PauseTiming();
+    bot.host.TakeRequests();
+    i = (i + 7919) % bot.users;
+    state.ResumeTiming();
+  }
+}
+
+void BM_NewbieGift(benchmark::State& state) {
+  Bot& bot = TheBot();
+  bot.GrowTo(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    // Each claim by a user who has not claimed yet (the folder keeps growing if needed).
+    if (bot.next_gift >= bot.users) {
+      state.PauseTiming();
+      bot.GrowTo(bot.users + 1000);
+      state.ResumeTiming();
+    }
+    bot.host.GroupMessage("g1", Sender(bot.next_gift++), "领取新手礼包");
+    state.PauseTiming();
+    bot.host.TakeRequests();
+    state.ResumeTiming();
+  }
+}
+
+void BM_Registration(benchmark::State& state) {
+  Bot& bot = TheBot();
+  bot.GrowTo(static_cast<int>(state.range(0)));
+  int i = 10000000;  // senders apart from the grown ones
+  for (auto _ : state) {
+    bot.host.GroupMessage("g1", Sender(i), "绑定" + QQ(i));
+    state.PauseTiming();
+    bot.host.TakeRequests();
+    ++i;
+    state.ResumeTiming();
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("BM_GroupMessageNoCommand", BM_GroupMessageNoCommand);
+  benchmark::RegisterBenchmark("BM_GroupMessageUnboundPrompt", BM_GroupMessageUnboundPrompt);
+  for (int users : {1000, 10000, 100000}) {
+    benchmark::RegisterBenchmark("BM_PlainMessage", BM_PlainMessage)->Arg(users);
+    benchmark::RegisterBenchmark("BM_NewbieGift", BM_NewbieGift)->Arg(users);
+    benchmark::RegisterBenchmark("BM_Registration", BM_Registration)->Arg(users);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

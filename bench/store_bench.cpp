@@ -191,6 +191,24 @@ void BM_IncrementCachedAndFlush(benchmark::State& state) {
   }
 }
 
+// One counter increment committed as at the end of an export: a journal record, the file left to
+// the checkpoint thread. The second argument 1 flushes each record to disk (power-loss
+// durability).
+void BM_IncrementAndCommit(benchmark::State& state) {
+  DataFolder folder;
+  const int keys = static_cast<int>(state.range(0));
+  WriteKeysFile(folder.File("k.ini"), keys);
+  std::ofstream(folder.File("") / razi::platform::GbkToUtf8("机器设置.ini"), std::ios::binary)
+      << "[存储设置]\r\n日志每次落盘=" << state.range(1) << "\r\n";
+  razi::IniStore::StartBackground();
+  const std::string key = MiddleKey(keys);
+  for (auto _ : state) {
+    razi::AddToCounter("k.ini", "S", key);
+    razi::IniStore::Commit();
+  }
+  razi::IniStore::StopBackground();
+}
+
 // Increments inside one export, before the write-back.
 void BM_IncrementCachedInMemory(benchmark::State& state) {
   DataFolder folder;
@@ -246,6 +264,11 @@ void BM_ParseOnce(benchmark::State& state) {
 BENCHMARK(BM_ReadCached)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_ReadNaive)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_IncrementCachedAndFlush)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_IncrementAndCommit)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 1});
 BENCHMARK(BM_IncrementCachedInMemory)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_IncrementNaive)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_ListSectionsCached)->Arg(100000);

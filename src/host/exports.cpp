@@ -1,5 +1,5 @@
 // The eleven functions the host calls. Each copies its arguments (a null pointer is an empty
-// text), runs its handler, writes changed files back and returns. Nothing thrown inside ever
+// text), runs its handler, commits its changes to the store's journal and returns. Nothing thrown inside ever
 // reaches the host: it is caught here and logged.
 #include <exception>
 #include <string>
@@ -40,7 +40,7 @@ Result Guarded(Result on_failure, Work&& work) {
     }
   }
   try {
-    razi::IniStore::FlushPendingWrites();
+    razi::IniStore::Commit();
   } catch (...) {
   }
   return result;
@@ -72,6 +72,7 @@ Text RaziInitialize(Text) {
 int RaziEnable(Text) {
   return Guarded(0, [] {
     razi::RecordStartTime();
+    razi::IniStore::StartBackground();
     return 0;
   });
 }
@@ -79,6 +80,7 @@ int RaziEnable(Text) {
 int RaziDisable(Text) {
   return Guarded(0, [] {
     razi::settings_ui::CloseSettingsPanel();
+    razi::IniStore::StopBackground();
     return 0;
   });
 }
@@ -86,6 +88,7 @@ int RaziDisable(Text) {
 int RaziUnload(Text) {
   return Guarded(0, [] {
     razi::settings_ui::ShutdownSettingsPanel();
+    razi::IniStore::StopBackground();
     return 0;
   });
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace razi::platform {
 
@@ -36,9 +37,24 @@ FileStamp StatFile(const std::string& path);
 std::optional<std::string> ReadWholeFile(const std::string& path);
 // Replaces the file's contents atomically: the bytes go to a temporary file beside it, which is
 // then renamed over the target, so readers see either the old or the new file, never a part.
-// New files are readable by the owner only on POSIX.
+// New files are readable by the owner only on POSIX. The data reaches the disk before the
+// rename, so after a power loss the file is the old one or the new one, never empty or torn.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+// Appends the bytes to the file, creating it when missing; with `sync` they are on the disk when
+// this returns. False when the file could not be opened or not all bytes were written.
+bool AppendToFile(const std::string& path, std::string_view bytes, bool sync);
+// Makes the renames and removals done in the folder holding `path` durable (no-op on Windows,
+// where renames are written through).
+void SyncFolderOf(const std::string& path);
 bool RemoveFile(const std::string& path);
+// Renames a file, replacing the target.
+bool RenameFile(const std::string& from, const std::string& to);
+struct FolderEntry {
+  std::string name;  // file name, no folder
+  std::uint64_t size = 0;
+};
+// The plain files directly inside the folder (no subfolders); empty when it cannot be read.
+std::vector<FolderEntry> ListFiles(const std::string& folder);
 
 // ---- Clocks --------------------------------------------------------------------------------
 

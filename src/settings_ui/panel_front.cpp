@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "settings_ui/panel_events.h"
 #include "settings_ui/panel_files.h"
+#include "store/ini_store.h"
 
 namespace razi::settings_ui {
 
@@ -194,6 +195,8 @@ HttpResponse PanelFront::HandleEvent(const HttpRequest& request) {
   }
   if (model_->Closed()) return Plain(410, "closed");
   const EventResult result = settings_ui::HandleEvent(*model_, event);
+  // What the page saved goes to the store's journal now, as a message's changes do.
+  IniStore::Commit();
   if (result == EventResult::kUnknown) return Plain(404, "no such control");
   if (result == EventResult::kClose) {
     model_->Close();

@@ -1,10 +1,16 @@
 #include "store/ini_store.h"
 
+#include <algorithm>
+#include <condition_variable>  // with the clocks (<chrono> itself does not build as GBK)
+#include <map>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
+#include "common/number.h"
 #include "platform/platform.h"
+#include "store/store_journal.h"
 
 namespace razi {
 namespace {
@@ -17,14 +23,43 @@ struct PendingOp {
 
 struct CachedFile {
   std::string path;
+  std::string name;  // relative to the data folder, as the journal names it
   std::shared_ptr<IniDocument> doc = std::make_shared<IniDocument>();
   platform::FileStamp stamp;  // of the disk file when last read or written
   std::vector<PendingOp> pending;
+  bool checkpointing = false;  // being written by the checkpoint thread outside the lock
 };
+
+using Clock = std::chrono::steady_clock;
 
 struct Cache {
   std::mutex mutex;
   std::unordered_map<std::string, CachedFile> files;  // by folded full path on Windows
+
+  // The data folder the kept files and the journal belong to; the journal is recovered when it
+  // changes (at start, or when the host gives another folder).
+  std::string folder;
+  bool folder_ready = false;
+  std::string journal_path;
+  bool journal_has_records = false;  // the journal file holds records not yet checkpointed
+  // The journal the checkpoint thread is writing files for; new records go to a new journal
+  // meanwhile. It stays when that checkpoint could not write every file.
+  std::string old_journal_path;
+  bool old_journal_exists = false;
+  bool checkpoint_in_progress = false;
+  std::string record;                // changes made since the last commit, as journal entries
+  std::optional<Clock::time_point> record_since;  // when `record` got its first entry
+  std::optional<Clock::time_point> dirty_since;   // first commit not yet checkpointed
+
+  // Settings (机器设置.ini [存储设置]).
+  std::chrono::milliseconds checkpoint_delay{1000};
+  bool sync_journal = false;
+
+  // The background checkpoint thread; runs between StartBackground and StopBackground.
+  std::thread checkpointer;
+  bool checkpointer_running = false;
+  bool stop_requested = false;
+  std::condition_variable wake;
 };
 
 Cache& TheCache() {
@@ -111,6 +146,12 @@ void Reload(CachedFile& f, const platform::FileStamp& stamp) {
   f.stamp = stamp;
 }
 
+std::string NameInFolder(const Cache& cache, const std::string& path) {
+  std::size_t skip = path.compare(0, cache.folder.size(), cache.folder) == 0 ? cache.folder.size() : 0;
+  while (skip < path.size() && (path[skip] == '\\' || path[skip] == '/')) ++skip;
+  return path.substr(skip);
+}
+
 // The kept file, current with the disk. Caller holds the lock.
 CachedFile& Fresh(Cache& cache, const std::string& path) {
   platform::FileStamp stamp = platform::StatFile(path);
@@ -118,8 +159,9 @@ CachedFile& Fresh(Cache& cache, const std::string& path) {
   CachedFile& f = it->second;
   if (added) {
     f.path = path;
+    f.name = NameInFolder(cache, path);
     Reload(f, stamp);
-  } else if (!(f.stamp == stamp)) {
+  } else if (!(f.stamp == stamp) && !f.checkpointing) {
     Reload(f, stamp);
   }
   return f;
@@ -131,22 +173,407 @@ IniDocument& Writable(CachedFile& f) {
   return *f.doc;
 }
 
-bool WriteBack(CachedFile& f) {
-  // A change by another writer since the last look is merged first, not overwritten.
-  platform::FileStamp before = platform::StatFile(f.path);
-  if (!(before == f.stamp)) Reload(f, before);
-  if (!platform::WriteFileAtomic(f.path, f.doc->Serialize())) return false;
-  f.stamp = platform::StatFile(f.path);
-  f.pending.clear();
+// ---- Journal and checkpoints (caller holds the lock) ----
+
+bool AppendRecord(Cache& cache, std::string_view payload) {
+  if (!platform::AppendToFile(cache.journal_path, journal::Seal(payload), cache.sync_journal)) {
+    return false;
+  }
+  // A journal just created must also be found after a power loss.
+  if (cache.sync_journal && !cache.journal_has_records) platform::SyncFolderOf(cache.journal_path);
+  cache.journal_has_records = true;
   return true;
 }
+
+// Writes every file with changes back; when all are on disk the journal is dropped. Changes made
+// since the last commit are written too (they are then on disk, so they leave the record).
+bool CheckpointLocked(Cache& cache, std::unique_lock<std::mutex>& lock) {
+  cache.wake.wait(lock, [&] { return !cache.checkpoint_in_progress; });
+  const bool journaled = cache.journal_has_records || cache.old_journal_exists;
+  bool all_written = true;
+  bool any_written = false;
+  for (auto& [key, f] : cache.files) {
+    if (f.pending.empty()) continue;
+    platform::FileStamp before = platform::StatFile(f.path);
+    if (!(before == f.stamp)) Reload(f, before);
+    std::string bytes = f.doc->Serialize();
+    if (journaled) {
+      // Recovery must know whether this replacement happened before a crash.
+      std::string marker;
+      journal::AppendCheckpoint(marker, f.name, bytes);
+      if (!AppendRecord(cache, marker)) {
+        all_written = false;
+        continue;
+      }
+    }
+    if (platform::WriteFileAtomic(f.path, bytes)) {
+      f.stamp = platform::StatFile(f.path);
+      f.pending.clear();
+      any_written = true;
+      if (journaled) {
+        std::string done;
+        journal::AppendEntry(done, journal::Kind::kCheckpointDone, f.name);
+        AppendRecord(cache, done);
+      }
+    } else {
+      all_written = false;
+      if (journaled) {
+        std::string failed;
+        journal::AppendEntry(failed, journal::Kind::kCheckpointFailed, f.name);
+        AppendRecord(cache, failed);
+      }
+    }
+  }
+  if (!all_written) return false;
+  if (any_written && journaled && cache.sync_journal) platform::SyncFolderOf(cache.journal_path);
+  if (cache.old_journal_exists && (platform::RemoveFile(cache.old_journal_path) ||
+                                   !platform::StatFile(cache.old_journal_path).exists)) {
+    cache.old_journal_exists = false;
+  }
+  if (cache.journal_has_records) {
+    if (platform::RemoveFile(cache.journal_path) ||
+        !platform::StatFile(cache.journal_path).exists) {
+      cache.journal_has_records = false;
+    }
+  }
+  cache.record.clear();
+  cache.record_since.reset();
+  cache.dirty_since.reset();
+  return true;
+}
+
+void ReadSettings(Cache& cache) {
+  std::optional<std::string> path = ResolvePath(kSettingsFile);
+  if (!path) return;
+  const IniDocument& doc = *Fresh(cache, *path).doc;
+  std::optional<std::int64_t> delay =
+      ParseLeadingInteger(doc.Value("存储设置", "写回延迟毫秒", "1000"));
+  cache.checkpoint_delay = std::chrono::milliseconds(delay && *delay >= 0 ? *delay : 1000);
+  cache.sync_journal = doc.Value("存储设置", "日志每次落盘", "0") == "1";
+}
+
+// Replays the journal a killed process left onto the files, then checkpoints them.
+void Recover(Cache& cache, std::unique_lock<std::mutex>& lock) {
+  // A checkpoint cut short leaves the journal it was writing for beside the newer one.
+  journal::Contents contents;
+  if (std::optional<std::string> old = platform::ReadWholeFile(cache.old_journal_path)) {
+    contents.entries = journal::Decode(*old).entries;
+    cache.old_journal_exists = true;
+  }
+  std::optional<std::string> bytes = platform::ReadWholeFile(cache.journal_path);
+  journal::Contents current = journal::Decode(bytes.value_or(std::string()));
+  for (journal::Entry& e : current.entries) contents.entries.push_back(std::move(e));
+  cache.journal_has_records = !current.entries.empty();
+  if (contents.entries.empty()) {
+    // Empty, or only a record cut short.
+    if (bytes) platform::RemoveFile(cache.journal_path);
+    if (cache.old_journal_exists) platform::RemoveFile(cache.old_journal_path);
+    cache.old_journal_exists = false;
+    return;
+  }
+  if (bytes && current.whole_bytes != bytes->size()) {
+    // A torn last record: keep only the whole ones so later records can follow them.
+    platform::WriteFileAtomic(cache.journal_path,
+                              std::string_view(*bytes).substr(0, current.whole_bytes));
+  }
+
+  // Entries by file, in order.
+  std::map<std::string, std::vector<const journal::Entry*>> by_file;
+  for (const journal::Entry& e : contents.entries) by_file[e.file].push_back(&e);
+
+  for (auto& [name, entries] : by_file) {
+    std::optional<std::string> path = ResolvePath(name);
+    if (!path) continue;
+    // Where the file on disk stands: after its last checkpoint that happened.
+    std::size_t start = 0;
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t open = kNone;  // a checkpoint whose outcome was never written
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      switch (entries[i]->kind) {
+        case journal::Kind::kCheckpoint:
+          open = i;
+          break;
+        case journal::Kind::kCheckpointDone:
+          if (open != kNone) start = open + 1;
+          open = kNone;
+          break;
+        case journal::Kind::kCheckpointFailed:
+          open = kNone;
+          break;
+        default:
+          break;
+      }
+    }
+    if (open != kNone) {
+      // The process died while replacing this file: look at what is on disk.
+      std::string disk = platform::ReadWholeFile(*path).value_or(std::string());
+      if (disk.size() == entries[open]->size && journal::Hash(disk) == entries[open]->hash) {
+        start = open + 1;
+      }
+    }
+    std::optional<std::size_t> deleted;
+    for (std::size_t i = start; i < entries.size(); ++i) {
+      if (entries[i]->kind == journal::Kind::kDeleteFile) deleted = i;
+    }
+    if (deleted) {
+      platform::RemoveFile(*path);
+      cache.files.erase(CacheKey(*path));
+      start = *deleted + 1;
+    }
+    CachedFile& f = Fresh(cache, *path);
+    for (std::size_t i = start; i < entries.size(); ++i) {
+      const journal::Entry& e = *entries[i];
+      PendingOp op;
+      switch (e.kind) {
+        case journal::Kind::kSet:
+          op = PendingOp{PendingOp::Kind::kSet, e.section, e.key, e.value};
+          break;
+        case journal::Kind::kRemoveKey:
+          op = PendingOp{PendingOp::Kind::kRemoveKey, e.section, e.key, {}};
+          break;
+        case journal::Kind::kRemoveSection:
+          op = PendingOp{PendingOp::Kind::kRemoveSection, e.section, {}, {}};
+          break;
+        default:
+          continue;
+      }
+      Apply(Writable(f), op);
+      f.pending.push_back(std::move(op));
+    }
+  }
+  CheckpointLocked(cache, lock);
+}
+
+// Follows the host's data folder: the kept files belong to one folder, and a new folder's
+// journal is replayed before anything in it is read.
+void UseCurrentFolder(Cache& cache, std::unique_lock<std::mutex>& lock) {
+  const std::string& folder = DataFolderStorage();
+  if (cache.folder_ready && folder == cache.folder) return;
+  if (cache.folder_ready) CheckpointLocked(cache, lock);
+  cache.files.clear();
+  cache.record.clear();
+  cache.record_since.reset();
+  cache.dirty_since.reset();
+  cache.journal_has_records = false;
+  cache.old_journal_exists = false;
+  cache.folder = folder;
+  cache.folder_ready = true;
+  if (folder.empty()) return;
+  cache.journal_path = folder;
+  if (cache.journal_path.back() != '\\' && cache.journal_path.back() != '/') {
+    cache.journal_path += platform::kPathSeparator;
+  }
+  cache.journal_path += "写入日志.dat";
+  cache.old_journal_path = cache.journal_path + ".old";
+  ReadSettings(cache);
+  Recover(cache, lock);
+}
+
+// Adds a change just made to the record of the running export.
+void Record(Cache& cache, const CachedFile& f, const PendingOp& op) {
+  if (cache.record.empty()) cache.record_since = Clock::now();
+  switch (op.kind) {
+    case PendingOp::Kind::kSet:
+      journal::AppendEntry(cache.record, journal::Kind::kSet, f.name, op.section, op.key, op.value);
+      break;
+    case PendingOp::Kind::kRemoveKey:
+      journal::AppendEntry(cache.record, journal::Kind::kRemoveKey, f.name, op.section, op.key);
+      break;
+    case PendingOp::Kind::kRemoveSection:
+      journal::AppendEntry(cache.record, journal::Kind::kRemoveSection, f.name, op.section);
+      break;
+  }
+}
+
+// Ends a batch of changes: one journal record, then the files are left to the checkpoint
+// thread, or written at once when it does not run.
+void CommitLocked(Cache& cache, std::unique_lock<std::mutex>& lock) {
+  if (cache.record.empty()) return;
+  if (!cache.checkpointer_running || cache.checkpoint_delay.count() == 0) {
+    if (AppendRecord(cache, cache.record)) {
+      cache.record.clear();
+      cache.record_since.reset();
+    }
+    CheckpointLocked(cache, lock);
+    return;
+  }
+  if (!AppendRecord(cache, cache.record)) {
+    CheckpointLocked(cache, lock);  // no journal: the files themselves must hold the changes now
+    return;
+  }
+  cache.record.clear();
+  cache.record_since.reset();
+  if (!cache.dirty_since) {
+    cache.dirty_since = Clock::now();
+    cache.wake.notify_all();
+  }
+}
+
+// The checkpoint thread's checkpoint: the journal is set aside, the changed documents are taken
+// as they stand (later changes copy them), and the files are written outside the lock while
+// messages go on into a new journal. The old journal goes when every file is written.
+bool CheckpointInBackground(Cache& cache, std::unique_lock<std::mutex>& lock) {
+  if (!cache.record.empty() || cache.old_journal_exists || !cache.journal_has_records ||
+      !platform::RenameFile(cache.journal_path, cache.old_journal_path)) {
+    return CheckpointLocked(cache, lock);
+  }
+  if (cache.sync_journal) platform::SyncFolderOf(cache.journal_path);
+  cache.old_journal_exists = true;
+  cache.journal_has_records = false;
+  cache.dirty_since.reset();
+  struct Snapshot {
+    std::string key, path, name;
+    std::shared_ptr<const IniDocument> doc;
+    std::size_t changes = 0;
+    platform::FileStamp stamp;
+    bool written = false;
+  };
+  std::vector<Snapshot> work;
+  for (auto& [key, f] : cache.files) {
+    if (f.pending.empty()) continue;
+    platform::FileStamp before = platform::StatFile(f.path);
+    if (!(before == f.stamp)) Reload(f, before);
+    f.checkpointing = true;
+    work.push_back({key, f.path, f.name, f.doc, f.pending.size(), {}, false});
+  }
+  const std::string old_path = cache.old_journal_path;
+  const bool sync = cache.sync_journal;
+  cache.checkpoint_in_progress = true;
+  lock.unlock();
+  for (Snapshot& s : work) {
+    std::string bytes = s.doc->Serialize();
+    s.doc.reset();
+    std::string marker;
+    journal::AppendCheckpoint(marker, s.name, bytes);
+    if (!platform::AppendToFile(old_path, journal::Seal(marker), false)) continue;
+    s.written = platform::WriteFileAtomic(s.path, bytes);
+    if (s.written) s.stamp = platform::StatFile(s.path);
+    std::string outcome;
+    journal::AppendEntry(outcome,
+                         s.written ? journal::Kind::kCheckpointDone
+                                   : journal::Kind::kCheckpointFailed,
+                         s.name);
+    platform::AppendToFile(old_path, journal::Seal(outcome), false);
+  }
+  lock.lock();
+  cache.checkpoint_in_progress = false;
+  cache.wake.notify_all();
+  bool all_written = true;
+  for (Snapshot& s : work) {
+    auto it = cache.files.find(s.key);
+    if (it == cache.files.end()) continue;
+    CachedFile& f = it->second;
+    f.checkpointing = false;
+    if (!s.written) {
+      all_written = false;
+      continue;
+    }
+    f.stamp = s.stamp;
+    f.pending.erase(f.pending.begin(),
+                    f.pending.begin() + static_cast<std::ptrdiff_t>(s.changes));
+  }
+  bool dirty = false;
+  for (const auto& [key, f] : cache.files) dirty = dirty || !f.pending.empty();
+  if (dirty && !cache.dirty_since) cache.dirty_since = Clock::now();
+  if (!all_written) return false;
+  if (sync) platform::SyncFolderOf(old_path);
+  if (platform::RemoveFile(old_path) || !platform::StatFile(old_path).exists) {
+    cache.old_journal_exists = false;
+  }
+  return true;
+}
+
+// Warm start: the largest data files are parsed before the first message needs them (at 100k
+// users one takes a few hundred milliseconds). Reading and parsing happen outside the lock; a
+// file some operation has loaded meanwhile is left as it is.
+void WarmUp(Cache& cache, std::unique_lock<std::mutex>& lock) {
+  constexpr std::uint64_t kWorthIt = 64 * 1024;
+  constexpr std::size_t kMostFiles = 32;
+  const std::string folder = cache.folder;
+  if (folder.empty()) return;
+  lock.unlock();
+  std::vector<platform::FolderEntry> files = platform::ListFiles(folder);
+  std::erase_if(files, [](const platform::FolderEntry& e) {
+    return e.size < kWorthIt || e.name.size() < 4 ||
+           !gbk::EqualsIgnoringCase(std::string_view(e.name).substr(e.name.size() - 4), ".ini");
+  });
+  std::sort(files.begin(), files.end(),
+            [](const auto& a, const auto& b) { return a.size > b.size; });
+  if (files.size() > kMostFiles) files.resize(kMostFiles);
+  for (const platform::FolderEntry& entry : files) {
+    std::string path = folder;
+    if (path.back() != '\\' && path.back() != '/') path += platform::kPathSeparator;
+    path += entry.name;
+    platform::FileStamp stamp = platform::StatFile(path);
+    std::optional<std::string> bytes = platform::ReadWholeFile(path);
+    if (!bytes) continue;
+    auto doc = std::make_shared<IniDocument>(IniDocument::Parse(*bytes));
+    lock.lock();
+    const bool current = !cache.stop_requested && cache.folder_ready && cache.folder == folder;
+    if (current) {
+      auto [it, added] = cache.files.try_emplace(CacheKey(path));
+      if (added) {
+        // A change between the look and the read only makes the next access read it again.
+        it->second.path = path;
+        it->second.name = NameInFolder(cache, path);
+        it->second.doc = std::move(doc);
+        it->second.stamp = stamp;
+      }
+    }
+    lock.unlock();
+    if (!current) break;
+  }
+  lock.lock();
+}
+
+void CheckpointLoop(Cache& cache) {
+  std::unique_lock lock(cache.mutex);
+  WarmUp(cache, lock);
+  while (!cache.stop_requested) {
+    if (!cache.dirty_since) {
+      cache.wake.wait(lock);
+      continue;
+    }
+    Clock::time_point due = *cache.dirty_since + cache.checkpoint_delay;
+    // Changes of a batch still running are left out unless the batch takes unusually long.
+    if (cache.record_since) due = std::max(due, *cache.record_since + std::chrono::seconds(2));
+    if (Clock::now() < due) {
+      cache.wake.wait_until(lock, due);
+      continue;
+    }
+    if (!CheckpointInBackground(cache, lock)) cache.dirty_since = Clock::now();  // try later
+  }
+}
+
+void StopCheckpointer(Cache& cache) {
+  std::thread thread;
+  {
+    std::unique_lock lock(cache.mutex);
+    if (!cache.checkpointer_running) return;
+    cache.stop_requested = true;
+    cache.checkpointer_running = false;
+    cache.wake.notify_all();
+    thread = std::move(cache.checkpointer);
+  }
+  if (thread.joinable()) thread.join();
+}
+
+#if !defined(_WIN32)
+// A library unloaded without the unload call still stops its thread before its code goes away.
+// (On Windows this would run under the loader lock, where joining a thread cannot finish; the
+// host's unload call stops it there.)
+struct StopAtUnload {
+  ~StopAtUnload() { StopCheckpointer(TheCache()); }
+} stop_at_unload;
+#endif
 
 std::optional<std::string> ReadRaw(std::string_view file, std::string_view section,
                                    std::string_view key) {
   std::optional<std::string> path = ResolvePath(file);
   if (!path) return std::nullopt;
   Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
   CachedFile& f = Fresh(cache, *path);
   std::optional<std::string_view> found = f.doc->Find(section, key);
   if (!found) return std::nullopt;
@@ -173,7 +600,8 @@ bool Change(std::string_view file, PendingOp op) {
   std::optional<std::string> path = ResolvePath(file);
   if (!path) return false;
   Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
   CachedFile& f = Fresh(cache, *path);
   switch (op.kind) {
     case PendingOp::Kind::kSet: {
@@ -198,6 +626,7 @@ bool Change(std::string_view file, PendingOp op) {
       Writable(f).RemoveSection(op.section);
       break;
   }
+  Record(cache, f, op);
   f.pending.push_back(std::move(op));
   return true;
 }
@@ -228,7 +657,8 @@ bool IniStore::UpdateValue(
     return false;
   }
   Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
   CachedFile& f = Fresh(cache, *path);
   std::optional<std::string> next = change(f.doc->Find(section, key));
   if (!next) return false;
@@ -236,8 +666,9 @@ bool IniStore::UpdateValue(
   std::optional<std::string_view> old = f.doc->Find(section, key);
   if (old && *old == IniDocument::ValueForWrite(*next)) return true;
   Writable(f).SetValue(section, key, *next);
-  f.pending.push_back(
-      PendingOp{PendingOp::Kind::kSet, std::string(section), std::string(key), std::move(*next)});
+  PendingOp op{PendingOp::Kind::kSet, std::string(section), std::string(key), std::move(*next)};
+  Record(cache, f, op);
+  f.pending.push_back(std::move(op));
   return true;
 }
 
@@ -254,15 +685,27 @@ void IniStore::DeleteFile(std::string_view file) {
   std::optional<std::string> path = ResolvePath(file);
   if (!path) return;
   Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
-  bool gone = platform::RemoveFile(*path) || !platform::StatFile(*path).exists;
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
+  // Every change so far goes to the files first, so a journal replayed after a crash never
+  // applies changes made before the removal to a file that no longer holds them.
+  CheckpointLocked(cache, lock);
   auto it = cache.files.find(CacheKey(*path));
+  if (cache.journal_has_records) {
+    // Some file could not be written: the journal must say the file was removed.
+    std::string name = it != cache.files.end() ? it->second.name : NameInFolder(cache, *path);
+    std::string record = std::move(cache.record);
+    cache.record.clear();
+    cache.record_since.reset();
+    journal::AppendEntry(record, journal::Kind::kDeleteFile, name);
+    AppendRecord(cache, record);
+  }
+  bool gone = platform::RemoveFile(*path) || !platform::StatFile(*path).exists;
   if (it == cache.files.end()) return;
   if (gone) {
     cache.files.erase(it);
-  } else if (!it->second.pending.empty()) {
-    // The file stays, so the writes made to it must not be lost.
-    WriteBack(it->second);
+  } else {
+    Reload(it->second, platform::StatFile(*path));
   }
 }
 
@@ -282,21 +725,46 @@ std::shared_ptr<const IniDocument> IniStore::Document(std::string_view file) {
   std::optional<std::string> path = ResolvePath(file);
   if (!path) return std::make_shared<const IniDocument>();
   Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
   return Fresh(cache, *path).doc;
+}
+
+void IniStore::Commit() {
+  Cache& cache = TheCache();
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
+  CommitLocked(cache, lock);
 }
 
 void IniStore::FlushPendingWrites() {
   Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
-  for (auto& [key, f] : cache.files) {
-    if (!f.pending.empty()) WriteBack(f);
-  }
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
+  CheckpointLocked(cache, lock);
+}
+
+void IniStore::StartBackground() {
+  Cache& cache = TheCache();
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
+  ReadSettings(cache);
+  if (cache.checkpointer_running) return;
+  cache.stop_requested = false;
+  cache.checkpointer_running = true;
+  cache.checkpointer = std::thread([&cache] { CheckpointLoop(cache); });
+}
+
+void IniStore::StopBackground() {
+  Cache& cache = TheCache();
+  StopCheckpointer(cache);
+  FlushPendingWrites();
 }
 
 bool IniStore::HasPendingWrites() {
   Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
   for (const auto& [key, f] : cache.files) {
     if (!f.pending.empty()) return true;
   }
@@ -309,8 +777,15 @@ const std::string& IniStore::DataFolder() { return DataFolderStorage(); }
 
 void IniStore::ResetCache() {
   Cache& cache = TheCache();
-  std::lock_guard lock(cache.mutex);
+  std::unique_lock lock(cache.mutex);
+  cache.wake.wait(lock, [&] { return !cache.checkpoint_in_progress; });
   cache.files.clear();
+  cache.record.clear();
+  cache.record_since.reset();
+  cache.dirty_since.reset();
+  cache.journal_has_records = false;
+  cache.old_journal_exists = false;
+  cache.folder_ready = false;
 }
 
 }  // namespace razi

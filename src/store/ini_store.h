@@ -11,12 +11,26 @@
 //
 // Caching. Each file is parsed once and kept. Every operation first compares the file's size and
 // modification time with the ones it was read (or last written) with, and re-reads a file changed
-// by another writer. Writes change the kept document; FlushPendingWrites() writes every changed
-// file back (each through a temporary file and a rename, so a file on disk is always whole).
-// Reads made before the flush see the pending writes. When another writer changed a file that
-// has pending writes, the file is re-read and the pending writes are applied again on top of it:
-// the other writer's changes are kept, and for a key written by both the plugin's write wins.
-// A write-back that fails stays pending and is tried again at the next flush.
+// by another writer. Writes change the kept document and are collected as the record of the
+// running batch; Commit() (called when each export ends) appends that record to the write-ahead
+// journal "写入日志.dat" in the data folder and returns. Changed files are written back (a
+// checkpoint: temporary file, data flushed to disk, rename, so a file on disk is always whole)
+// by a background thread once they have been changed for a while (机器设置.ini [存储设置]
+// "写回延迟毫秒", default 1000; 0 writes them at every commit), and at once by
+// FlushPendingWrites(), StopBackground() and DeleteFile(). Without the background thread (before
+// StartBackground, after StopBackground) every commit writes the files back. After a checkpoint
+// the journal is removed. The thread writes the files outside the store's lock while messages go
+// on into a new journal; the one it works for ("写入日志.dat.old") goes when every file is on
+// disk. A journal left by a killed process is replayed onto the files when the
+// store first touches the data folder, before anything is read, and the files checkpointed.
+// A record that was cut short is ignored: its batch never ended. With [存储设置] "日志每次落盘"
+// = "1" each record is flushed to disk before Commit returns (survives a power loss, not only a
+// killed process).
+//
+// Reads see the pending writes. When another writer changed a file that has pending writes, the
+// file is re-read and the pending writes are applied again on top of it: the other writer's
+// changes are kept, and for a key written by both the plugin's write wins. A write-back that
+// fails stays pending and is tried again at the next checkpoint.
 //
 // All operations are thread-safe.
 #pragma once
@@ -85,8 +99,16 @@ class IniStore {
   static void SetDataFolder(std::string folder);
   static const std::string& DataFolder();
 
-  // Writes every changed file back to disk. Called before each export returns to the host.
+  // Ends a batch of changes (each export calls it before returning): the changes go to the
+  // journal as one record. A process killed after it returned loses none of them.
+  static void Commit();
+  // Writes every changed file back to disk now and drops the journal.
   static void FlushPendingWrites();
+  // Starts the background checkpoint thread (at enable) and reads the store settings again.
+  static void StartBackground();
+  // Stops and joins that thread, then writes every changed file back (at disable and unload,
+  // before the library can go away).
+  static void StopBackground();
   // True when some write has not reached the disk yet.
   static bool HasPendingWrites();
   // Forgets every kept file (pending writes included). For tests.

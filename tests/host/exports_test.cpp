@@ -87,5 +87,21 @@ TEST_F(ExportsTest, DisableAndUnloadWithoutSettingsDoNothing) {
   EXPECT_EQ(Host().Initialize(), kPluginInfo);
 }
 
+// With the store's default checkpoint delay a message's changes are in the journal when the
+// export returns, and disable writes them into the files before the thread stops.
+TEST_F(ExportsTest, MessageChangesGoToTheJournalAndDisableWritesThemBack) {
+  SetIni("机器设置.ini", "存储设置", "写回延迟毫秒", "60000");
+  Host().Enable();  // reads the store's settings again
+  const fs::path journal = DataDir() / Utf8("写入日志.dat");
+  Host().GroupMessage("g1", "stranger", "你好");  // counted, answered by the binding prompt
+  TakeRequests();
+  EXPECT_TRUE(fs::exists(journal));
+  EXPECT_EQ(Ini("机器设置.ini", "总处理消息", "数量"), "<none>");
+  Host().Disable();
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_EQ(Ini("机器设置.ini", "总处理消息", "数量"), "1");
+  Host().Enable();
+}
+
 }  // namespace
 }  // namespace razi::test

@@ -44,6 +44,11 @@ void InProcessPluginTest::SetUp() {
   previous_wait_ = ReplaceDelayWait([this](std::int64_t ms) { waits_.push_back(ms); });
   Host().OverrideContext(std::nullopt);
   Host().ResetAnswers();
+  // Files are written back at the end of every export (after its journal record), so a test
+  // reads on disk what the export left.
+  std::filesystem::create_directories(DataDir());
+  WriteFileBytes(DataDir() / platform::GbkToUtf8("机器设置.ini"),
+                 "[存储设置]\r\n写回延迟毫秒=0\r\n");
   Host().Initialize();
   Host().Enable();
   // Every web service at a closed local port unless the test points them elsewhere.
@@ -54,6 +59,7 @@ void InProcessPluginTest::SetUp() {
 void InProcessPluginTest::TearDown() {
   Host().OverrideContext(std::nullopt);
   Host().TakeRequests();
+  Host().Disable();
   ScriptRandomDraws({});
   ReplaceDelayWait(previous_wait_);
   SetCurrentContext("");

@@ -25,6 +25,11 @@ void PluginTest::SetUp() {
   setenv("RAZI_RUN_DIR", run_dir_.Path().c_str(), 1);
   Host().OverrideContext(std::nullopt);
   Host().ResetAnswers();
+  // Tests read the data files right after an export returns, so the store writes its files back
+  // at the end of every export (after appending the export's journal record) instead of a
+  // moment later on its own thread.
+  fs::create_directories(DataDir());
+  WriteFileBytes(DataDir() / Utf8("机器设置.ini"), "[存储设置]\r\n写回延迟毫秒=0\r\n");
   plugin_info_ = Host().Initialize();
   Host().Enable();
   // No test reaches the internet: every web service points at a closed local port unless the

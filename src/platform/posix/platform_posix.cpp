@@ -1,6 +1,7 @@
 // POSIX implementation of the platform layer.
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
@@ -187,10 +188,61 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     p += n;
     left -= static_cast<std::size_t>(n);
   }
+  if (ok && ::fdatasync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
   if (!ok) ::unlink(temp.c_str());
   return ok;
+}
+
+bool AppendToFile(const std::string& path, std::string_view bytes, bool sync) {
+  int fd = ::open(Native(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (ok && sync && ::fdatasync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+void SyncFolderOf(const std::string& path) {
+  std::string native = Native(path);
+  std::size_t sep = native.rfind('/');
+  std::string folder = sep == std::string::npos ? "." : native.substr(0, sep == 0 ? 1 : sep);
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  return ::rename(Native(from).c_str(), Native(to).c_str()) == 0;
+}
+
+std::vector<FolderEntry> ListFiles(const std::string& folder) {
+  std::vector<FolderEntry> files;
+  std::string native = Native(folder);
+  DIR* dir = ::opendir(native.c_str());
+  if (dir == nullptr) return files;
+  if (!native.empty() && native.back() != '/') native += '/';
+  while (dirent* entry = ::readdir(dir)) {
+    struct stat st {};
+    if (::stat((native + entry->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    files.push_back({Utf8ToGbk(entry->d_name), static_cast<std::uint64_t>(st.st_size)});
+  }
+  ::closedir(dir);
+  return files;
 }
 
 bool RemoveFile(const std::string& path) { return ::unlink(Native(path).c_str()) == 0; }

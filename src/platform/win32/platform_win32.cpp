@@ -123,6 +123,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     }
     done += wrote;
   }
+  if (ok && !FlushFileBuffers(h)) ok = false;
   if (!CloseHandle(h)) ok = false;
   if (ok && !MoveFileExW(temp.c_str(), target.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -130,6 +131,50 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
   }
   if (!ok) DeleteFileW(temp.c_str());
   return ok;
+}
+
+bool AppendToFile(const std::string& path, std::string_view bytes, bool sync) {
+  HANDLE h = CreateFileW(Native(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD wrote = 0;
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+    if (!WriteFile(h, bytes.data() + done, chunk, &wrote, nullptr) || wrote == 0) {
+      ok = false;
+      break;
+    }
+    done += wrote;
+  }
+  if (ok && sync && !FlushFileBuffers(h)) ok = false;
+  if (!CloseHandle(h)) ok = false;
+  return ok;
+}
+
+void SyncFolderOf(const std::string&) {}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  return MoveFileExW(Native(from).c_str(), Native(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+std::vector<FolderEntry> ListFiles(const std::string& folder) {
+  std::vector<FolderEntry> files;
+  std::wstring pattern = Native(folder);
+  if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return files;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    files.push_back({FromWide(found.cFileName, 936),
+                     (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow});
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  return files;
 }
 
 bool RemoveFile(const std::string& path) { return DeleteFileW(Native(path).c_str()) != 0; }
