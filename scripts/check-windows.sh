@@ -27,6 +27,35 @@ for name in $imports; do
 done
 echo "ok: razi.dll needs no MinGW runtime DLLs ($(echo $imports | tr '\n' ' '))"
 
+# The Wine checks need a machine that runs 32-bit x86 programs itself. Where the kernel has no
+# 32-bit support and they would only run under user-mode emulation (a qemu-i386 binfmt handler),
+# multi-threaded Windows programs crash at random under the emulator, so the checks are skipped
+# with a notice there; RAZI_WINE_EMULATED=1 runs them anyway.
+emulated=""
+for entry in /proc/sys/fs/binfmt_misc/*; do
+  [[ -f "$entry" ]] || continue
+  if grep -qx enabled "$entry" 2>/dev/null && grep -q '^interpreter .*qemu-i386' "$entry" 2>/dev/null; then
+    emulated="$entry"
+  fi
+done
+if [[ -n "$emulated" && "${RAZI_WINE_EMULATED:-0}" != 1 ]]; then
+  echo "NOTICE: 32-bit programs run here only under emulation ($emulated);"
+  echo "NOTICE: the Wine checks of razi.dll are skipped on this machine (RAZI_WINE_EMULATED=1 runs them)."
+  exit 0
+fi
+
+# A 32-bit x86 Linux program of a few bytes that only exits: where it cannot start, the kernel
+# runs no 32-bit programs and neither can Wine.
+probe=$(mktemp)
+printf '\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08\x34\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x34\x00\x20\x00\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08\x5d\x00\x00\x00\x5d\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00\xb8\x01\x00\x00\x00\x31\xdb\xcd\x80' >"$probe"
+chmod +x "$probe"
+if ! "$probe" 2>/dev/null; then
+  rm -f "$probe"
+  echo "NOTICE: this machine runs no 32-bit x86 programs; the Wine checks of razi.dll are skipped."
+  exit 0
+fi
+rm -f "$probe"
+
 # The local fake web service the web checks talk to: it prints its port and stops when its
 # standard input closes (at the latest after 900 s). No check leaves this machine.
 coproc FAKE { exec python3 "$(dirname "$0")/../tests/support/fake_service.py" 900; }
