@@ -31,6 +31,19 @@ inline std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// Calls `line` with every line of the text and its offset; stops when it returns false.
+template <typename F>
+inline void ForEachLine(std::string_view text, F&& line) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    if (!line(text.substr(pos, end - pos), pos)) return;
+    pos = end;
+    while (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n')) ++pos;
+  }
+}
+
 // Where a section and a key are in the text: the section's heading line, the end of its last
 // key line, and the key's line when present.
 struct NaiveSpot {

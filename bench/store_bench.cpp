@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/plugin.h"
+#include "naive_profile.h"
 #include "platform/platform.h"
 #include "common/number.h"
 #include "store/ini_document.h"
@@ -25,31 +26,9 @@ namespace fs = std::filesystem;
 
 // ---- The baseline: every call goes to the file -------------------------------------------------
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-// Calls `line` with every line of the text and its offset; stops when it returns false.
-template <typename F>
-void ForEachLine(std::string_view text, F&& line) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
-    if (!line(text.substr(pos, end - pos), pos)) return;
-    pos = end;
-    while (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n')) ++pos;
-  }
-}
+using razi::bench::ForEachLine;
+using razi::bench::ReadAll;
+using razi::bench::Trim;
 
 // Names compare without regard to ASCII case (the baseline keeps GBK names to ASCII-safe use).
 bool NamesEqual(std::string_view a, std::string_view b) {
