@@ -124,10 +124,12 @@ void BM_GroupPickAndWriteBack(benchmark::State& state) {
   razi::SeedRandom(1);
   razi::PickBottle(message);
   razi::IniStore::FlushPendingWrites();
+  razi::IniStore::StartBackground();  // files are rewritten off the message path, as when enabled
   for (auto _ : state) {
     razi::PickBottle(message);
-    razi::IniStore::FlushPendingWrites();
+    razi::IniStore::Commit();  // what the export does before it returns
   }
+  razi::IniStore::StopBackground();
 }
 
 // ---- The baseline: every call goes to the file ----------------------------------------------

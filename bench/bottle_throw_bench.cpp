@@ -111,10 +111,12 @@ void Throw(int i) {
 void BM_ThrowStore(benchmark::State& state) {
   Sea sea(static_cast<int>(state.range(0)));
   int i = 0;
+  razi::IniStore::StartBackground();  // files are rewritten off the message path, as when enabled
   for (auto _ : state) {
     Throw(i++);
-    razi::IniStore::FlushPendingWrites();
+    razi::IniStore::Commit();  // what the export does before it returns
   }
+  razi::IniStore::StopBackground();
 }
 
 void BM_ThrowStoreInMemory(benchmark::State& state) {
@@ -180,16 +182,18 @@ void Unpublish(const std::string& number) {
 void BM_ApproveStore(benchmark::State& state) {
   Sea sea(static_cast<int>(state.range(0)));
   int i = 0;
+  razi::IniStore::StartBackground();  // files are rewritten off the message path, as when enabled
   for (auto _ : state) {
     state.PauseTiming();
     const std::string number = QueueOne(i++);
     state.ResumeTiming();
     razi::ApproveBottle(number, razi::ModerationEntry::kChat);
-    razi::IniStore::FlushPendingWrites();
+    razi::IniStore::Commit();  // what the export does before it returns
     state.PauseTiming();
     Unpublish(number);
     state.ResumeTiming();
   }
+  razi::IniStore::StopBackground();
 }
 
 void BM_ApproveStoreInMemory(benchmark::State& state) {

@@ -132,7 +132,8 @@ std::string UnescapeAmpersands(std::string text, int limit) {
       }
     }
     if (found == std::string::npos) break;
-    text.replace(found, kEscape.size(), "&");
+    text[found] = '&';  // the escape's first byte becomes "&", the rest goes
+    text.erase(found + 1, kEscape.size() - 1);
     pos = found + 1;
     ++done;
   }
