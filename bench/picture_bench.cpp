@@ -31,14 +31,15 @@ std::string AvatarJpeg() {
 }
 
 void ComposeToFile(benchmark::State& state, AvatarLayout layout) {
-  const auto& spec = razi::image::Layout(layout);
-  const std::string template_bytes = ShippedBytes(spec.templates.front());
+  const auto& layout_plan = razi::image::Layout(layout);
+  const std::string template_bytes = ShippedBytes(layout_plan.templates.front());
   const std::string avatar = AvatarJpeg();
   const std::string path =
       (std::filesystem::temp_directory_path() / "razi_picture_bench.jpg").string();
   for (auto _ : state) {
     const auto picture = razi::image::ComposeAvatar(layout, template_bytes, avatar, avatar);
-    benchmark::DoNotOptimize(razi::platform::WriteFileAtomic(path, razi::image::EncodeJpeg(picture)));
+    benchmark::DoNotOptimize(
+        razi::platform::WriteFileAtomic(path, razi::image::EncodeJpeg(picture)));
   }
   std::filesystem::remove(path);
 }

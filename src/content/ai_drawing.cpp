@@ -77,16 +77,23 @@ std::string Submit(const std::string& prompt, const PageVisit& visit) {
   options.body_bytes = "query=" + web::PercentEncode(prompt, true, false) +
                        "&querycate=5&width=512&height=512&modelParameter%5Bquality%5D=0"
                        "&modelParameter%5Bid%5D=0";
-  options.headers = "Accept: application/json, text/plain, */*\r\n"
-                    "Sec-Fetch-Site: same-origin\r\n"
-                    "Accept-Language: zh-CN,zh-Hans;q=0.9\r\n"
-                    "Sec-Fetch-Mode: cors\r\n"
-                    "Origin: " + OriginOf(options.url) + "\r\n"
-                    "User-Agent: " + std::string(kUserAgent) + "\r\n"
-                    "Referer: " + RefererOf(visit) + "\r\n"
-                    "Sec-Fetch-Dest: empty\r\n"
-                    "Content-Type: application/x-www-form-urlencoded\r\n"
-                    "Connection: keep-alive";
+  options.headers =
+      "Accept: application/json, text/plain, */*\r\n"
+      "Sec-Fetch-Site: same-origin\r\n"
+      "Accept-Language: zh-CN,zh-Hans;q=0.9\r\n"
+      "Sec-Fetch-Mode: cors\r\n"
+      "Origin: " +
+      OriginOf(options.url) +
+      "\r\n"
+      "User-Agent: " +
+      std::string(kUserAgent) +
+      "\r\n"
+      "Referer: " +
+      RefererOf(visit) +
+      "\r\n"
+      "Sec-Fetch-Dest: empty\r\n"
+      "Content-Type: application/x-www-form-urlencoded\r\n"
+      "Connection: keep-alive";
   web::WinHttpTextRequest(options);
   return web::Utf8ToGbk(options.response_bytes);
 }
@@ -100,19 +107,24 @@ std::string Poll(const std::string& submitted, const PageVisit& visit) {
   const std::string timestamp =
       web::TextBetween(submitted, "timestamp#引号:#引号", "#引号,#引号token");
   web::WebOptions options;
-  options.url = web::ServiceUrl(web::service::kDrawing,
-                                std::string(kQueryPath) + "?taskid=" + taskid +
-                                    "&token=" + token + "&timestamp=" + timestamp);
+  options.url =
+      web::ServiceUrl(web::service::kDrawing, std::string(kQueryPath) + "?taskid=" + taskid +
+                                                  "&token=" + token + "&timestamp=" + timestamp);
   options.no_redirect = true;
   options.cookies = visit.cookies;
-  options.headers = "Sec-Fetch-Site: same-origin\r\n"
-                    "Sec-Fetch-Mode: cors\r\n"
-                    "Accept: application/json, text/plain, */*\r\n"
-                    "User-Agent: " + std::string(kUserAgent) + "\r\n"
-                    "Referer: " + RefererOf(visit) + "\r\n"
-                    "Sec-Fetch-Dest: empty\r\n"
-                    "Accept-Language: zh-CN,zh-Hans;q=0.9\r\n"
-                    "Connection: keep-alive";
+  options.headers =
+      "Sec-Fetch-Site: same-origin\r\n"
+      "Sec-Fetch-Mode: cors\r\n"
+      "Accept: application/json, text/plain, */*\r\n"
+      "User-Agent: " +
+      std::string(kUserAgent) +
+      "\r\n"
+      "Referer: " +
+      RefererOf(visit) +
+      "\r\n"
+      "Sec-Fetch-Dest: empty\r\n"
+      "Accept-Language: zh-CN,zh-Hans;q=0.9\r\n"
+      "Connection: keep-alive";
   return web::StreamRecode(web::InetRequest(options), "UTF-8", "GBK");
 }
 
@@ -169,8 +181,8 @@ void DrawPicture(const GroupMessage& msg, std::string_view word) {
     WaitMilliseconds(kResultWaitMs);
     addresses = DrawingAddresses(Poll(submitted, visit));
   }
-  const std::string failure = "绘画任务ID：" + label +
-                              "\r\n绘画失败，服务器繁忙。要不客官你换一个绘画内容试试！";
+  const std::string failure =
+      "绘画任务ID：" + label + "\r\n绘画失败，服务器繁忙。要不客官你换一个绘画内容试试！";
   if (addresses == "错误") {
     std::string reply = failure;
     SendReply(msg.context, msg.group, reply);

@@ -19,11 +19,11 @@ using image::AvatarLayout;
 // A composed emote smaller than this could not have been saved.
 constexpr std::uint64_t kSmallestPicture = 10;
 
-std::string TemplateBytes(const image::LayoutSpec& spec) {
-  if (spec.templates.empty()) return {};
-  const auto pick =
-      static_cast<std::size_t>(RandomInt(1, static_cast<std::int64_t>(spec.templates.size())) - 1);
-  auto bytes = platform::ReadWholeFile(MaterialFolder() + std::string(spec.templates[pick]));
+std::string TemplateBytes(const image::LayoutSpec& layout_plan) {
+  if (layout_plan.templates.empty()) return {};
+  const auto pick = static_cast<std::size_t>(
+      RandomInt(1, static_cast<std::int64_t>(layout_plan.templates.size())) - 1);
+  auto bytes = platform::ReadWholeFile(MaterialFolder() + std::string(layout_plan.templates[pick]));
   return bytes ? std::move(*bytes) : std::string();
 }
 
@@ -62,12 +62,13 @@ std::string MaterialFolder() {
 std::string ComposeAvatarFile(AvatarLayout layout, std::string_view qq,
                               std::string_view second_qq) {
   const std::string path = web::NewWorkingFilePath(web::MediaKind::kPicture);
-  const image::LayoutSpec& spec = image::Layout(layout);
+  const image::LayoutSpec& layout_plan = image::Layout(layout);
   const std::string avatar = web::InetRequest(AvatarUrl(qq));
   std::string second;
   if (layout == AvatarLayout::kSaltedFish)
     second = second_qq.empty() || second_qq == qq ? avatar : web::InetRequest(AvatarUrl(second_qq));
-  const image::Picture picture = image::ComposeAvatar(layout, TemplateBytes(spec), avatar, second);
+  const image::Picture picture =
+      image::ComposeAvatar(layout, TemplateBytes(layout_plan), avatar, second);
   const std::string jpeg = image::EncodeJpeg(picture);
   // A picture that could not be saved has no path; the emotes' size check reports it.
   return web::WriteWorkingFile(path, jpeg) ? path : std::string();

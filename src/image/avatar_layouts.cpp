@@ -58,12 +58,12 @@ const LayoutSpec& Layout(AvatarLayout layout) {
 
 Picture ComposeAvatar(AvatarLayout layout, std::string_view template_bytes,
                       std::string_view avatar_bytes, std::string_view second_avatar_bytes) {
-  const LayoutSpec& spec = Layout(layout);
-  Canvas canvas(spec.width, spec.height, 0xFFFFFF);
+  const LayoutSpec& layout_plan = Layout(layout);
+  Canvas canvas(layout_plan.width, layout_plan.height, 0xFFFFFF);
   canvas.SetTextBackgroundTransparent(true);
   const auto avatar = DecodePicture(avatar_bytes);
   const auto second = DecodePicture(second_avatar_bytes);
-  for (const LayoutLayer& layer : spec.layers) {
+  for (const LayoutLayer& layer : layout_plan.layers) {
     switch (layer.kind) {
       case LayoutLayer::kTemplate:
         canvas.DrawEncoded(template_bytes, layer.x, layer.y, layer.width, layer.height);

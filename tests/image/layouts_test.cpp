@@ -35,16 +35,16 @@ TEST(ShippedLayouts, TheAvatarShowsInItsPlaceAndTheTemplateAroundIt) {
                                   AvatarLayout::kNewYear,   AvatarLayout::kLike,
                                   AvatarLayout::kSingleDog, AvatarLayout::kSaltedFish};
   for (AvatarLayout layout : layouts) {
-    const LayoutSpec& spec = Layout(layout);
-    for (std::string_view name : spec.templates) {
+    const LayoutSpec& layout_plan = Layout(layout);
+    for (std::string_view name : layout_plan.templates) {
       SCOPED_TRACE(std::string(name));
       auto it = files.find(std::string(name));
       ASSERT_NE(it, files.end()) << "shipped";
       const Picture out = ComposeAvatar(layout, it->second, avatar, avatar);
-      ASSERT_EQ(out.width, spec.width);
-      ASSERT_EQ(out.height, spec.height);
+      ASSERT_EQ(out.width, layout_plan.width);
+      ASSERT_EQ(out.height, layout_plan.height);
       int avatar_places = 0;
-      for (const LayoutLayer& layer : spec.layers) {
+      for (const LayoutLayer& layer : layout_plan.layers) {
         if (layer.kind == LayoutLayer::kTemplate) continue;
         ++avatar_places;
         const int cx = static_cast<int>(layer.x + layer.width / 2);
