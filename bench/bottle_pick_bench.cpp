@@ -138,64 +138,10 @@ using razi::bench::ForEachLine;
 using razi::bench::ReadAll;
 using razi::bench::Trim;
 
-struct Found {
-  std::size_t line_start = std::string::npos, line_end = 0;
-  std::string value;
-};
-
-Found ScanFor(std::string_view text, std::string_view section, std::string_view key) {
-  Found found;
-  bool in_section = false, seen = false;
-  ForEachLine(text, [&](std::string_view raw, std::size_t offset) {
-    std::string_view line = Trim(raw);
-    if (!line.empty() && line.front() == '[') {
-      if (seen) return false;
-      std::size_t close = line.find(']');
-      in_section = razi::gbk::EqualsIgnoringCase(
-          Trim(line.substr(1, close == std::string_view::npos ? close : close - 1)), section);
-      seen = in_section;
-      return true;
-    }
-    if (!in_section || line.empty() || line.front() == ';') return true;
-    std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos ||
-        !razi::gbk::EqualsIgnoringCase(Trim(line.substr(0, eq)), key)) {
-      return true;
-    }
-    found.line_start = offset;
-    found.line_end = offset + raw.size();
-    found.value = std::string(Trim(line.substr(eq + 1)));
-    return false;
-  });
-  return found;
-}
-
-std::string ProfileRead(const fs::path& path, std::string_view section, std::string_view key,
-                        std::string_view fallback) {
-  Found found = ScanFor(ReadAll(path), section, key);
-  return found.line_start == std::string::npos ? std::string(fallback) : found.value;
-}
-
-// Reads, replaces (or appends) the key's line and rewrites the whole file.
-void ProfileWrite(const fs::path& path, std::string_view section, std::string_view key,
-                  const std::string& value) {
-  std::string text = ReadAll(path);
-  Found found = ScanFor(text, section, key);
-  std::string line = std::string(key) + "=" + value;
-  if (found.line_start != std::string::npos) {
-    text.replace(found.line_start, found.line_end - found.line_start, line);
-  } else {
-    text += line + "\r\n";
-  }
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-void ProfileIncrement(const fs::path& path, std::string_view section, std::string_view key,
-                      std::int64_t amount = 1) {
-  std::int64_t value =
-      razi::ParseLeadingInteger(ProfileRead(path, section, key, "0")).value_or(0) + amount;
-  ProfileWrite(path, section, key, std::to_string(value));
-}
+// Reads, writes and increments as the profile functions do: the whole file at every call.
+constexpr auto ProfileRead = razi::bench::NaiveRead;
+constexpr auto ProfileWrite = razi::bench::NaiveWrite;
+constexpr auto ProfileIncrement = razi::bench::NaiveIncrement;
 
 std::vector<std::string> ProfileSectionNames(const fs::path& path) {
   std::vector<std::string> names;
