@@ -167,6 +167,22 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return data;
 }
 
+// Writes every byte to the open file, retrying interrupted writes.
+static bool WriteAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   std::string target = Native(path);
@@ -175,19 +191,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
   std::string temp = target + suffix;
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  bool ok = WriteAll(fd, bytes);
   if (ok && ::fdatasync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
@@ -198,19 +202,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
 bool AppendToFile(const std::string& path, std::string_view bytes, bool sync) {
   int fd = ::open(Native(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  bool ok = WriteAll(fd, bytes);
   if (ok && sync && ::fdatasync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   return ok;

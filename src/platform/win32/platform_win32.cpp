@@ -104,6 +104,18 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return data;
 }
 
+// Writes every byte to the open file, at most 1 MiB per call.
+static bool WriteAll(HANDLE h, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD wrote = 0;
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+    if (!WriteFile(h, bytes.data() + done, chunk, &wrote, nullptr) || wrote == 0) return false;
+    done += wrote;
+  }
+  return true;
+}
+
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
   std::wstring target = Native(path);
   wchar_t suffix[40];
@@ -112,17 +124,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
   HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  bool ok = true;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD wrote = 0;
-    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-    if (!WriteFile(h, bytes.data() + done, chunk, &wrote, nullptr) || wrote == 0) {
-      ok = false;
-      break;
-    }
-    done += wrote;
-  }
+  bool ok = WriteAll(h, bytes);
   if (ok && !FlushFileBuffers(h)) ok = false;
   if (!CloseHandle(h)) ok = false;
   if (ok && !MoveFileExW(temp.c_str(), target.c_str(),
@@ -137,17 +139,7 @@ bool AppendToFile(const std::string& path, std::string_view bytes, bool sync) {
   HANDLE h = CreateFileW(Native(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  bool ok = true;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD wrote = 0;
-    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-    if (!WriteFile(h, bytes.data() + done, chunk, &wrote, nullptr) || wrote == 0) {
-      ok = false;
-      break;
-    }
-    done += wrote;
-  }
+  bool ok = WriteAll(h, bytes);
   if (ok && sync && !FlushFileBuffers(h)) ok = false;
   if (!CloseHandle(h)) ok = false;
   return ok;
