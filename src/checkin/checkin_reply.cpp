@@ -1,6 +1,5 @@
 #include "checkin/checkin_reply.h"
 
-#include "checkin/picture_download.h"
 #include "common/number.h"
 #include "common/random.h"
 #include "common/text.h"
@@ -14,6 +13,7 @@
 #include "web/encoding.h"
 #include "web/http_client.h"
 #include "web/json_doc.h"
+#include "web/media.h"
 #include "web/services.h"
 
 namespace razi {
@@ -35,9 +35,10 @@ std::string FetchGreeting() {
 // Downloads the user's avatar for the built-in reply; empty when the download failed, so that
 // no stale picture of an earlier check-in is sent instead.
 std::string DownloadAvatar(const std::string& user) {
-  const std::string path = DataDir() + "图片处理发送" + platform::kPathSeparator + "发送图片" +
-                           DecimalText(RandomInt(1, kAvatarFileSlots)) + ".jpg";
-  return DownloadPictureFile(AvatarUrl(user), path) ? path : std::string();
+  const std::string bytes = web::PlainGet(AvatarUrl(user));
+  if (bytes.empty()) return {};
+  const std::string path = web::NewWorkingFilePath(web::MediaKind::kPicture, kAvatarFileSlots);
+  return web::WriteWorkingFile(path, bytes) ? path : std::string();
 }
 
 // The reply of the "代码" mode: the built-in lines with emoji.
