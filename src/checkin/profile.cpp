@@ -30,18 +30,6 @@ std::string StatisticsLines(const std::string& user) {
          "\r\n热门推荐：" + counter("推荐次数") + "\r\n积分余额：" + DecimalText(GetPoints(user));
 }
 
-// The text of the user's latest approved bottle, line breaks restored.
-std::string LatestBottleText(const std::string& number) {
-  if (number == "暂无！") return "该用户太懒了，最近还没有扔一个漂流的瓶子！";
-  std::string content;
-  for (std::string_view file : {kPublishedFile, kWishBottleFile}) {
-    content = ReplaceAll(IniStore::ReadValue(file, number, kBottleContentKey, "暂无！"),
-                         kBottleLineBreak, "\r\n");
-    if (content != "暂无！") break;
-  }
-  return content;
-}
-
 // Every "#"-separated piece of a text, as a split that keeps empty pieces.
 std::vector<std::string> SplitAtHash(const std::string& text) {
   std::vector<std::string> pieces;
@@ -61,6 +49,17 @@ bool PrefixCommand(const std::string& text, std::string_view word, std::string& 
 }
 
 }  // namespace
+
+std::string LatestBottleText(const std::string& number) {
+  if (number == "暂无！") return "该用户太懒了，最近还没有扔一个漂流的瓶子！";
+  std::string content;
+  for (std::string_view file : {kPublishedFile, kWishBottleFile}) {
+    content = ReplaceAll(IniStore::ReadValue(file, number, kBottleContentKey, "暂无！"),
+                         kBottleLineBreak, "\r\n");
+    if (content != "暂无！") break;
+  }
+  return content;
+}
 
 std::string MyProfileText(const std::string& user) {
   return ">>>我的信息<<<\r\n\r\n用户昵称：" + GetNickname(user) + "\r\n绑定QQ：" + user +

@@ -23,6 +23,10 @@ inline constexpr std::string_view kUserSettingsFile = "用户设置信息.ini";
 // The handler of the chain.
 void ProfileCommands(const GroupMessage& message);
 
+// The text of a user's latest approved bottle from its number in kLatestBottleFile ("暂无！" for
+// none), line breaks restored; looked for in the published store, then among the wish bottles.
+std::string LatestBottleText(const std::string& number);
+
 // The replies of the reading commands, for the user (or the looked-up name) given.
 std::string MyProfileText(const std::string& user);
 std::string LookUpUserText(const std::string& name_or_number);

@@ -2,6 +2,9 @@
 
 #include "settings_ui/basic_page.h"
 #include "settings_ui/checkin_page.h"
+#include "settings_ui/custom_api_page.h"
+#include "settings_ui/data_query_page.h"
+#include "settings_ui/entertainment_page.h"
 #include "settings_ui/home_page.h"
 #include "settings_ui/menu_page.h"
 
@@ -12,7 +15,7 @@ const std::vector<RowButton>& RowButtons() {
       {2, "按钮_基本设置", "基本设置", "基本设置"},
       {2, "按钮_签到设置", "签到设置", "签到设置"},
       {2, "按钮_菜单配置", "菜单配置", "菜单配置"},
-      {2, "按钮_自定API", "自定API", "自定API"},
+      {2, "按钮_API配置", "自定API", "自定API"},
       {3, "按钮_游戏设定", "游戏设定", "游戏设定"},
       {3, "按钮_审核漂流瓶", "审核漂流瓶", "审核漂流瓶"},
       {3, "按钮_敬请期待_游戏", "敬请期待", ""},
@@ -50,6 +53,9 @@ void InitialiseFrame(PanelModel& model) {
   InitialiseBasicPage(model);
   InitialiseCheckinPage(model);
   InitialiseMenuPage(model);
+  InitialiseCustomApiPage(model);
+  InitialiseEntertainmentPage(model);
+  InitialiseDataQueryPage(model);
 }
 
 void PressSideButton(PanelModel& model, int number) {
@@ -57,6 +63,7 @@ void PressSideButton(PanelModel& model, int number) {
   for (int i = 0; i < 6; ++i) model.SetSelected(kSideButtons[i].control, i + 1 == number);
   model.SetMainPage(number);
   if (number == 2) LoadBasicPage(model);
+  if (number == 4) LoadEntertainmentPage(model);
 }
 
 void ShowInnerPage(PanelModel& model, int main_page, std::string_view inner_page) {

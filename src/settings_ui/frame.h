@@ -35,7 +35,8 @@ const std::vector<RowButton>& RowButtons();
 // A fresh window: the first side button and page selected, every row at its first inner page,
 // the home page with its start texts.
 void InitialiseFrame(PanelModel& model);
-// Side button n (1 to 6): selects it and shows main page n; "基本设置" also loads its page.
+// Side button n (1 to 6): selects it and shows main page n; "基本设置" and "娱乐设置" also load
+// their pages.
 void PressSideButton(PanelModel& model, int number);
 // Shows an inner page and marks its row button selected, the others of the row not.
 void ShowInnerPage(PanelModel& model, int main_page, std::string_view inner_page);

@@ -6,6 +6,9 @@
 
 #include "settings_ui/basic_page.h"
 #include "settings_ui/checkin_page.h"
+#include "settings_ui/custom_api_page.h"
+#include "settings_ui/data_query_page.h"
+#include "settings_ui/entertainment_page.h"
 #include "settings_ui/frame.h"
 #include "settings_ui/home_page.h"
 #include "settings_ui/menu_page.h"
@@ -24,6 +27,13 @@ const std::map<std::string, Action, std::less<>>& Buttons() {
     auto simple = [](void (*action)(PanelModel&)) {
       return [action](PanelModel& model, const PanelEvent&) { action(model); };
     };
+    table["按钮_API变量"] = simple(&ShowApiVariables);
+    table["按钮_保存娱乐设置"] = simple(&SaveEntertainmentPage);
+    table["按钮_个人数据查询"] = simple(&QueryUserData);
+    for (const char* idle : {"按钮_API示例", "按钮_刷新API", "按钮_添加修改API", "按钮_删除API",
+                             "按钮_个人数据保存"}) {
+      table[idle] = [](PanelModel&, const PanelEvent&) {};
+    }
     table["按钮_保存基本设置"] = simple(&SaveBasicPage);
     table["按钮_保存签到设置"] = simple(&SaveCheckinPage);
     table["按钮_签到默认"] = simple(&FillCheckinDefaults);
@@ -56,6 +66,8 @@ const std::map<std::string, Action, std::less<>>& Lists() {
        [](PanelModel& model, const PanelEvent& event) { ChooseCheckinMode(model, event.index); }},
       {"菜单列表框",
        [](PanelModel& model, const PanelEvent& event) { SelectMenuRow(model, event.index); }},
+      {"组合框_提交方式",
+       [](PanelModel& model, const PanelEvent& event) { ChooseSubmitMethod(model, event.index); }},
   };
   return lists;
 }

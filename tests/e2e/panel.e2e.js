@@ -486,7 +486,13 @@ check('wine: razi.dll serves the home and basic settings pages', async () => {
   }
 });
 
-(async () => {
+// The harness, for the browser tests of other pages (run with the same options).
+module.exports = {
+  toGbk, fromGbk, png, startFakeService, dataDir, writeSettings, readSettings, startHost, stopHost,
+  portClosed, openBrowser, closeBrowser, control, expectBox, dismissBox, shot, until, valueIs,
+};
+
+if (require.main === module) (async () => {
   let failed = 0;
   for (const { name, fn } of checks) {
     if (wine !== name.startsWith('wine:')) continue;

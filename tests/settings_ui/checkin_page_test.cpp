@@ -21,7 +21,7 @@ TEST_F(CheckinPageTest, OpeningLoadsTheStoredValues) {
   Click("按钮_签到设置");
   EXPECT_EQ(model_.InnerPage(2), "签到设置");
   EXPECT_TRUE(model_.Get("按钮_签到设置").selected);
-  for (const char* other : {"按钮_基本设置", "按钮_菜单配置", "按钮_自定API"})
+  for (const char* other : {"按钮_基本设置", "按钮_菜单配置", "按钮_API配置"})
     EXPECT_FALSE(model_.Get(other).selected) << other;
   EXPECT_EQ(model_.Text("编辑框_签到回复"), "你好\r\n[积分]");
   EXPECT_EQ(model_.Text("编辑框_奖励积分"), "5");

@@ -26,6 +26,9 @@
   async function send(control, action, index) {
     if (closed) return;
     const body = { control, action, fields: fields() };
+    // The model now holds what was typed (with CR LF line breaks), so a handler that sets a box
+    // back to the text it had before (clearing an input) still reaches the page.
+    for (const [name, text] of Object.entries(body.fields)) applied.set(name, text.replace(/\r?\n/g, '\r\n'));
     if (index !== undefined) body.index = index;
     try {
       const answer = await fetch('/api/event', {
