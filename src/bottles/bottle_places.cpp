@@ -9,10 +9,14 @@
 namespace razi {
 namespace {
 
-std::optional<std::string> AuthorIn(std::string_view file, std::string_view number) {
+std::optional<std::string> AuthorIn(std::string_view file, std::string_view number,
+                                    std::string& name) {
   auto store = IniStore::Document(file);
-  std::optional<std::string_view> author = store->Find(number, kBottleAuthorKey);
+  const std::optional<IniDocument::SectionView> section = store->FindSection(number);
+  if (!section) return std::nullopt;
+  const std::optional<std::string_view> author = section->Find(kBottleAuthorKey);
   if (!author) return std::nullopt;
+  if (name.empty()) name = std::string(section->Name());
   return std::string(*author);
 }
 
@@ -42,9 +46,9 @@ bool IsBottleNumber(std::string_view number) {
 BottlePlaces FindBottle(std::string_view number) {
   BottlePlaces places;
   if (!IsBottleNumber(number)) return places;
-  places.queued = AuthorIn(kReviewQueueFile, number);
-  places.published = AuthorIn(kPublishedFile, number);
-  places.recommended = AuthorIn(kRecommendedFile, number);
+  places.published = AuthorIn(kPublishedFile, number, places.name);
+  places.recommended = AuthorIn(kRecommendedFile, number, places.name);
+  places.queued = AuthorIn(kReviewQueueFile, number, places.name);
   return places;
 }
 

@@ -21,6 +21,7 @@ bool IsBottleNumber(std::string_view number);
 
 // The author of the bottle in each store; nullopt where the bottle is not.
 struct BottlePlaces {
+  std::string name;  // the section name as the first store holding it spells it
   std::optional<std::string> queued;
   std::optional<std::string> published;
   std::optional<std::string> recommended;

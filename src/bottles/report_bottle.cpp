@@ -71,6 +71,7 @@ void ReportBottle(const GroupMessage& message) {
   const std::optional<std::string>& author = places.published ? places.published
                                                               : places.recommended;
   if (!author) return Reply(message, "请检查瓶子编号是否正确！\r\n例如：举报漂流瓶 10093");
+  number = places.name;  // as the sea spells it (names compare without regard to case)
   if (*author == message.user) return Reply(message, "不能举报自己的漂流瓶哦！");
   auto reports = IniStore::Document(kReportFile);
   if (reports->HasKey(number, message.user)) {

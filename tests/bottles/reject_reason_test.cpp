@@ -7,7 +7,9 @@
 #include "bottles/reject_reason.h"
 #include "bottles/sea_fixture.h"
 #include "platform/platform.h"
+#include "store/ini_store.h"
 #include "support/fake_smtp_server.h"
+#include "support/store_fixture.h"
 
 namespace razi::test {
 namespace {
@@ -84,7 +86,9 @@ TEST_F(RejectReasonRefusalTest, ATooLongReasonOrAnUnknownNumberChangesNothing) {
               std::string(100, 'x')});
 }
 
-TEST(RejectArgumentsTest, NumberAndReason) {
+class RejectArgumentsTest : public StoreTest {};
+
+TEST_F(RejectArgumentsTest, NumberAndReason) {
   struct Case {
     const char* cleaned;
     const char* raw;
@@ -107,6 +111,11 @@ TEST(RejectArgumentsTest, NumberAndReason) {
     EXPECT_EQ(arguments.number, c.number) << c.raw;
     EXPECT_EQ(arguments.reason, c.reason) << c.raw;
   }
+  // A queued bottle whose number holds other characters keeps being named by the whole text.
+  IniStore::WriteValue("漂流瓶审核数据.ini", "10-07", "用户QQ", "123456");
+  const RejectArguments odd = RejectArgumentsOf("拒绝10-07", "拒绝 10-07");
+  EXPECT_EQ(odd.number, "10-07");
+  EXPECT_EQ(odd.reason, "");
 }
 
 }  // namespace

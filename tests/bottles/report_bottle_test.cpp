@@ -93,6 +93,11 @@ TEST_F(ReportTest, TheThresholdIsASetting) {
   EXPECT_EQ(Sections("漂流瓶数据.ini"), (V{"漂流瓶数量", "1001"}));
   EXPECT_EQ(Ini("用户通知.ini", "通知内容", "900001"),
             "#2023/11/21 14:05->漂流瓶ID：1002被举报1次，已移回审核列表，请发送【审核列表】处理");
+  // A number typed in other letter case names the same bottle, queued under its own spelling.
+  Publish("kqzb915373", "111111", "随机编号的瓶子", "2023年11月20日9时0分");
+  EXPECT_EQ(Say("s2", "举报漂流瓶KQZB915373"),
+            V{"举报成功！\r\n瓶子编号：[kqzb915373]\r\n该漂流瓶已被移出大海，等待主人审核。"});
+  EXPECT_EQ(Sections("漂流瓶审核数据.ini"), (V{"1002", "kqzb915373"}));
 }
 
 // A recommended copy of a bottle the owner deleted from the sea can still be picked, so it can
