@@ -99,7 +99,7 @@ void ReportBottle(const GroupMessage& message) {
                         "次，已移回审核列表，请发送【审核列表】处理",
                     now);
   }
-  AddNotification(*author, "漂流瓶ID：" + number + "被多人举报，已移回审核中...", now);
+  AddNotification(*author, "漂流瓶ID：" + number + "被举报，已移回审核中...", now);
 }
 
 }  // namespace razi

@@ -46,7 +46,7 @@ TEST_F(ReportTest, TheThirdReportSendsTheBottleBackToReviewAndTellsTheOwner) {
   EXPECT_EQ(Ini("用户通知.ini", "通知内容", "900001"),
             "#2023/11/21 14:05->漂流瓶ID：1001被举报3次，已移回审核列表，请发送【审核列表】处理");
   EXPECT_EQ(Ini("用户通知.ini", "通知内容", "111111"),
-            "#2023/11/21 14:05->漂流瓶ID：1001被多人举报，已移回审核中...");
+            "#2023/11/21 14:05->漂流瓶ID：1001被举报，已移回审核中...");
   for (const char* reporter : {"123456", "222222", "333333"}) {
     EXPECT_EQ(Ini("漂流瓶举报记录.ini", "1001", reporter), "已审") << reporter;
   }
