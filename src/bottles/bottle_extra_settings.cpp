@@ -8,8 +8,8 @@
 namespace razi {
 
 std::int64_t ExtraBottleSetting(std::string_view key, std::int64_t default_value) {
-  const std::string text = IniStore::ReadValue(kExtraSettingsFile, kExtraBottleSection, key,
-                                               DecimalText(default_value));
+  const std::string text =
+      IniStore::ReadValue(kExtraSettingsFile, kExtraBottleSection, key, DecimalText(default_value));
   return ParseLeadingInteger(text).value_or(0);
 }
 

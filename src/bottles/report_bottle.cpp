@@ -68,8 +68,8 @@ void ReportBottle(const GroupMessage& message) {
   }
   // A bottle can be reported where it can be picked: in the sea or as a recommended copy.
   const BottlePlaces places = FindBottle(number);
-  const std::optional<std::string>& author = places.published ? places.published
-                                                              : places.recommended;
+  const std::optional<std::string>& author =
+      places.published ? places.published : places.recommended;
   if (!author) return Reply(message, "请检查瓶子编号是否正确！\r\n例如：举报漂流瓶 10093");
   number = places.name;  // as the sea spells it (names compare without regard to case)
   if (*author == message.user) return Reply(message, "不能举报自己的漂流瓶哦！");
@@ -88,8 +88,8 @@ void ReportBottle(const GroupMessage& message) {
     return Reply(message, "举报成功！\r\n瓶子编号：[" + number + "]\r\n感谢你的反馈！");
   }
   MarkReportsReviewed(number);
-  Reply(message, "举报成功！\r\n瓶子编号：[" + number +
-                     "]\r\n该漂流瓶已被移出大海，等待主人审核。");
+  Reply(message,
+        "举报成功！\r\n瓶子编号：[" + number + "]\r\n该漂流瓶已被移出大海，等待主人审核。");
 
   const DateTime now = StampNow();
   const std::string owner = IniStore::ReadValue(kSettingsFile, "主人QQ", "QQ", "");

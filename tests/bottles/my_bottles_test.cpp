@@ -36,7 +36,8 @@ TEST_F(MyBottlesTest, LongListsArePaged) {
             "2023年10月" + std::to_string(20 - i) + "日8时0分");
   }
   V first = {">>>我的漂流瓶<<<\r\n共12个瓶子，第1/2页"};
-  for (int i = 0; i < 10; ++i) first[0] += "\r\n【" + std::to_string(2000 + i) + "】大海中 被捡/被赞：0/0";
+  for (int i = 0; i < 10; ++i)
+    first[0] += "\r\n【" + std::to_string(2000 + i) + "】大海中 被捡/被赞：0/0";
   first[0] += "\r\n发送【我的漂流瓶2】查看下一页";
   EXPECT_EQ(Say("s1", "我的漂流瓶"), first);
   EXPECT_EQ(Say("s1", "我的漂流瓶1"), first);

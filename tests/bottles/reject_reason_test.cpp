@@ -49,7 +49,8 @@ class RejectReasonTest : public SeaTest, public ::testing::WithParamInterface<Re
     SetIni("机器设置.ini", "审核通过通知类型", "发送通知", "真");
     SetIni("机器设置.ini", "审核通过通知类型", "发送邮件", "真");
     SetIni("机器设置.ini", "邮箱配置", "收信域名", "mail.example.org");
-    for (const auto& [key, value] : smtp_.MailSettings()) SetIni("机器设置.ini", "邮箱配置", key, value);
+    for (const auto& [key, value] : smtp_.MailSettings())
+      SetIni("机器设置.ini", "邮箱配置", key, value);
     Queue("1000", "123456", "尽情享受每一天！", "2023年11月21日14时5分30秒");
   }
   FakeSmtpServer smtp_;
@@ -59,7 +60,8 @@ TEST_P(RejectReasonTest, TheAuthorReadsTheReason) {
   const ReasonCase& c = GetParam();
   EXPECT_EQ(Say("boss", c.command), V{c.reply});
   EXPECT_EQ(Sections("漂流瓶审核数据.ini"), V{});
-  EXPECT_EQ(Ini("用户通知.ini", "通知内容", "123456"), std::string("#2023/11/21 14:05->") + c.notice);
+  EXPECT_EQ(Ini("用户通知.ini", "通知内容", "123456"),
+            std::string("#2023/11/21 14:05->") + c.notice);
   const auto mails = smtp_.Mails();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].to, V{"123456@mail.example.org"});

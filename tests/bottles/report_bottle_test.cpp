@@ -10,7 +10,8 @@ namespace {
 using V = std::vector<std::string>;
 
 constexpr const char* kThanks = "举报成功！\r\n瓶子编号：[1001]\r\n感谢你的反馈！";
-constexpr const char* kMoved = "举报成功！\r\n瓶子编号：[1001]\r\n该漂流瓶已被移出大海，等待主人审核。";
+constexpr const char* kMoved =
+    "举报成功！\r\n瓶子编号：[1001]\r\n该漂流瓶已被移出大海，等待主人审核。";
 
 // Bottle 1001 of 小红 (111111) is in the sea and recommended; 1002 of 小明 (123456) in the sea.
 class ReportTest : public SeaTest {
@@ -53,9 +54,10 @@ TEST_F(ReportTest, TheThirdReportSendsTheBottleBackToReviewAndTellsTheOwner) {
 
   // The owner sees it in the review list and approves it again; the earlier reporters cannot
   // send it back, three new ones would be needed.
-  EXPECT_EQ(Say("boss", "审核列表"),
-            V{"[uc=\\ud83d\\udca0\\ud83d\\udca0\\ud83d\\udca0]漂流瓶审核列表"
-              "[uc=\\ud83d\\udca0\\ud83d\\udca0\\ud83d\\udca0]\r\n\r\n【1001】今天的海风很温柔\r\n"});
+  EXPECT_EQ(
+      Say("boss", "审核列表"),
+      V{"[uc=\\ud83d\\udca0\\ud83d\\udca0\\ud83d\\udca0]漂流瓶审核列表"
+        "[uc=\\ud83d\\udca0\\ud83d\\udca0\\ud83d\\udca0]\r\n\r\n【1001】今天的海风很温柔\r\n"});
   EXPECT_EQ(Say("boss", "通过1001"), V{"编号：【1001】\r\n[uc=\\u2705]漂流瓶审核已通过！"});
   EXPECT_EQ(Say("s1", "举报漂流瓶1001"), V{"该瓶子你已经举报过了，请勿重复举报！"});
   EXPECT_EQ(Say("boss", "举报漂流瓶1001"), V{kThanks});

@@ -59,8 +59,10 @@ TEST_F(WithdrawTest, TheAuthorWithdrawsFromTheQueueAndFromTheSea) {
   EXPECT_EQ(Ini("最新发布.ini", "最新发布编号", "123456"), "<none>");
   const V lookup = Say("s2", "查询123456");
   ASSERT_EQ(lookup.size(), 1u);
-  EXPECT_NE(lookup[0].find("\r\n最新发布编号：暂无！\r\n最新发布内容：该用户太懒了，最近还没有扔一个漂流的瓶子！"),
-            std::string::npos);
+  EXPECT_NE(
+      lookup[0].find(
+          "\r\n最新发布编号：暂无！\r\n最新发布内容：该用户太懒了，最近还没有扔一个漂流的瓶子！"),
+      std::string::npos);
 }
 
 TEST_F(WithdrawTest, OthersBottlesAndUnknownNumbersAreRefused) {
