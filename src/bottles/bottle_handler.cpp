@@ -2,8 +2,11 @@
 
 #include "bottles/likes_and_comments.h"
 #include "bottles/moderation.h"
+#include "bottles/my_bottles.h"
 #include "bottles/pick_bottle.h"
+#include "bottles/report_bottle.h"
 #include "bottles/throw_bottle.h"
+#include "bottles/withdraw_bottle.h"
 
 namespace razi {
 
@@ -12,6 +15,9 @@ void DriftBottles(const GroupMessage& message) {
   PickBottle(message);
   ModerationCommands(message);
   LikesViewsAndComments(message);
+  ReportBottle(message);
+  WithdrawBottle(message);
+  MyBottles(message);
 }
 
 }  // namespace razi

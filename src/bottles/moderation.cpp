@@ -1,6 +1,7 @@
 #include "bottles/moderation.h"
 
 #include "bottles/bottle_store.h"
+#include "bottles/reject_reason.h"
 #include "common/text.h"
 #include "host/plugin.h"
 #include "pipeline/reply.h"
@@ -120,11 +121,20 @@ void ApproveCommand(const GroupMessage& message) {
 }
 
 void RejectCommand(const GroupMessage& message) {
-  const std::string number = ReplaceAll(message.text, "拒绝", "");
-  const RejectOutcome outcome = RejectBottle(number, ModerationEntry::kChat, [&] {
-    Reply(message,
-          "编号：【" + number + "】\r\n" + EmojiText("\\u274c") + "漂流瓶审核已拒绝并删除！");
-  });
+  const RejectArguments arguments = RejectArgumentsOf(message.text, message.raw);
+  if (arguments.reason.size() > kLongestRejectReason) {
+    return Reply(message, kRejectReasonTooLongReply);
+  }
+  const std::string& number = arguments.number;
+  const std::string reason_line =
+      arguments.reason.empty() ? "" : "\r\n" + RejectReasonText(arguments.reason);
+  const RejectOutcome outcome = RejectBottle(
+      number, ModerationEntry::kChat,
+      [&] {
+        Reply(message, "编号：【" + number + "】\r\n" + EmojiText("\\u274c") +
+                           "漂流瓶审核已拒绝并删除！" + reason_line);
+      },
+      arguments.reason);
   if (outcome.result == RejectOutcome::Result::kNotQueued) Reply(message, kNotQueuedReply);
 }
 
@@ -197,7 +207,7 @@ ApproveOutcome ApproveBottle(std::string_view number, ModerationEntry entry,
 }
 
 RejectOutcome RejectBottle(std::string_view number, ModerationEntry entry,
-                           const std::function<void()>& rejected) {
+                           const std::function<void()>& rejected, std::string_view reason) {
   RejectOutcome outcome;
   const std::optional<std::string> author = QueuedAuthor(number);
   if (!author) return outcome;
@@ -207,9 +217,10 @@ RejectOutcome RejectBottle(std::string_view number, ModerationEntry entry,
   IniStore::DeleteSection(kReviewQueueFile, number);
 
   const std::string id(number);
-  const std::string text = entry == ModerationEntry::kChat
-                               ? "漂流瓶ID：" + id + "审核已拒绝通过，请检查内容重新上传！"
-                               : "漂流瓶ID：" + id + " 审核已拒绝通过，请检查内容重新上传！";
+  const std::string text = (entry == ModerationEntry::kChat
+                                ? "漂流瓶ID：" + id + "审核已拒绝通过，请检查内容重新上传！"
+                                : "漂流瓶ID：" + id + " 审核已拒绝通过，请检查内容重新上传！") +
+                           RejectReasonText(reason);
   if (DecisionSetting(kNotifyKey)) AddNotification(*author, text, StampNow());
   if (DecisionSetting(kMailKey)) MailAuthor(*author, text);
   return outcome;

@@ -48,9 +48,11 @@ ApproveOutcome ApproveBottle(std::string_view number, ModerationEntry entry,
                              const std::function<void()>& published = {});
 
 // Removes the queued bottle and tells the author when the decision settings ask for it.
-// `rejected`, when given, runs before the record is removed (the chat reply).
+// `rejected`, when given, runs before the record is removed (the chat reply). A `reason`, when
+// given, ends the author's notice and mail as "拒绝原因：" + reason.
 RejectOutcome RejectBottle(std::string_view number, ModerationEntry entry,
-                           const std::function<void()>& rejected = {});
+                           const std::function<void()>& rejected = {},
+                           std::string_view reason = {});
 
 // The owner's commands "审核列表", "通过", "拒绝", "推荐" and "删除"; others who use them are
 // refused. Does nothing for other messages.

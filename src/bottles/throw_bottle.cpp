@@ -7,6 +7,7 @@
 
 #include "bottles/bottle_store.h"
 #include "bottles/bottle_text.h"
+#include "bottles/throw_cooldown.h"
 #include "checkin/points.h"
 #include "common/number.h"
 #include "common/random.h"
@@ -144,8 +145,11 @@ void ThrowBottle(const GroupMessage& message) {
     return Reply(message, kLengthReply);
   }
 
-  const std::string number = NextBottleNumber();
   const DateTime now = StampNow();
+  if (std::optional<std::string> wait = ThrowCooldownRefusal(message.user, now)) {
+    return Reply(message, *wait);
+  }
+  const std::string number = NextBottleNumber();
   // A number the store cannot hold as a section (a hand-edited counter) fails the throw before
   // anything is counted or charged.
   if (!IniStore::WriteValue(kReviewQueueFile, number, kBottleAuthorKey, message.user)) {
@@ -162,6 +166,7 @@ void ThrowBottle(const GroupMessage& message) {
   AddToCounter(kPublishedFile, kBottleCountSection, kBottleCountKey);
 
   SetPoints(message.user, DecimalText(*charged));
+  RecordThrowMoment(message.user, now);
   AddNotification(message.user, "漂流瓶ID：" + number + "正在审核中...", now);
 
   const std::string cost_text = DecimalText(cost);

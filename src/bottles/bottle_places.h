@@ -1,0 +1,40 @@
+// Where a bottle is (review queue, sea, recommended store) and taking one out of the sea with
+// everything that points at it kept in step. Shared by reporting and withdrawing bottles.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace razi {
+
+// The files of the reports on bottles: one section per bottle number, one key per reporter
+// (UserQQ). "真" is a report that counts toward the threshold; "已审" one that already sent the
+// bottle to review (its reporter cannot report the bottle again).
+inline constexpr std::string_view kReportFile = "漂流瓶举报记录.ini";
+inline constexpr std::string_view kPendingReport = "真";
+inline constexpr std::string_view kReviewedReport = "已审";
+
+// A section name that can be a bottle: not empty and not the sea's counter section.
+bool IsBottleNumber(std::string_view number);
+
+// The author of the bottle in each store; nullopt where the bottle is not.
+struct BottlePlaces {
+  std::string name;  // the section name as the first store holding it spells it
+  std::optional<std::string> queued;
+  std::optional<std::string> published;
+  std::optional<std::string> recommended;
+  bool Anywhere() const { return queued || published || recommended; }
+};
+BottlePlaces FindBottle(std::string_view number);
+
+// The stored throw time as seconds (China time taken as UTC); nullopt when it is no date-time.
+std::optional<std::int64_t> ThrowSeconds(std::string_view stored);
+
+// Removes the bottle from the sea and from the recommended store. When it was the author's
+// latest published bottle, the latest becomes the author's newest bottle still in the sea (by
+// throw time), or none.
+void TakeOutOfSea(std::string_view number, const std::string& author);
+
+}  // namespace razi
