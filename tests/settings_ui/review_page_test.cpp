@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <thread>
+
+#include "bottles/moderation.h"
 #include "platform/platform.h"
 #include "settings_ui/panel_fixture.h"
 #include "settings_ui/review_page.h"
@@ -224,6 +227,29 @@ INSTANTIATE_TEST_SUITE_P(
                       StaleCase{"RejectAfterChatReject", "按钮_拒绝漂流瓶", false},
                       StaleCase{"RejectAfterChatApprove", "按钮_拒绝漂流瓶", true}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// The window decides on the panel's threads while the chat decides on the host's: each bottle
+// leaves the queue once, so it is counted and published once.
+TEST_F(ReviewPageTest, TheWindowAndTheChatDecidingAtOnceDecideEachBottleOnce) {
+  std::vector<std::string> numbers;
+  for (int n = 2000; n < 2150; ++n) {
+    numbers.push_back(std::to_string(n));
+    Queue(numbers.back(), "555555", "并发的瓶子", "2024年9月21日17时0分0秒");
+  }
+  int approved[2] = {0, 0};
+  auto decide = [&](int side) {
+    for (const std::string& number : numbers) {
+      const auto entry = side == 0 ? ModerationEntry::kChat : ModerationEntry::kWindow;
+      if (ApproveBottle(number, entry).result == ApproveOutcome::Result::kApproved) ++approved[side];
+    }
+  };
+  std::thread chat(decide, 0);
+  std::thread window(decide, 1);
+  chat.join();
+  window.join();
+  EXPECT_EQ(approved[0] + approved[1], 150);
+  EXPECT_EQ(IniStore::ReadValue("用户使用次数.ini", "通过审核", "555555", ""), "150");
+}
 
 TEST_F(ReviewPageTest, TheCheckBoxesWriteAtOnceAndOpeningNeverUnticksThem) {
   Decisions(false, true);
