@@ -163,6 +163,7 @@ check('game settings and moderation: save, approve, a stale row refused, reject'
     await h.stopHost(host);
     smtp.stop();
     web.server.close();
+    fs.rmSync(runDir, { recursive: true, force: true });
   }
 });
 
@@ -185,6 +186,7 @@ check('other settings: mail over STARTTLS, the code never sent to the page, the 
   const runDir = fs.mkdtempSync(path.join(os.tmpdir(), 'razi-mail-'));
   h.writeData(runDir, '机器设置.ini', '[接口地址]\n全部=' + web.base + '\n' + mailSettings(smtp, stored));
   const host = await h.startHost(hostPath, pluginPath, runDir);
+  host.say(':log on');  // the plugin's log lines in the output, searched for the code at the end
   const browser = await h.openBrowser(chromium);
   // Every answer the page receives, to search for the code afterwards.
   const bodies = [];
@@ -276,6 +278,7 @@ check('other settings: mail over STARTTLS, the code never sent to the page, the 
     await h.stopHost(host);
     smtp.stop();
     web.server.close();
+    fs.rmSync(runDir, { recursive: true, force: true });
   }
   assert.equal(host.output().includes(stored) || host.output().includes(typed), false, 'no code in the log');
 });
