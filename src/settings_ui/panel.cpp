@@ -104,8 +104,8 @@ void StartLongAction(const PanelModel* key, PanelModel::Task task) {
       running.push_back(std::move(loader));
     }
   }
-  running.push_back(StartLoader(state.session->model,
-                                [task = std::move(task)](PanelModel&) { task(); }));
+  running.push_back(
+      StartLoader(state.session->model, [task = std::move(task)](PanelModel&) { task(); }));
   state.session->loaders = std::move(running);
 }
 

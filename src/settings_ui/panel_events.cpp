@@ -7,8 +7,8 @@
 #include "settings_ui/basic_page.h"
 #include "settings_ui/checkin_page.h"
 #include "settings_ui/frame.h"
-#include "settings_ui/home_page.h"
 #include "settings_ui/game_page.h"
+#include "settings_ui/home_page.h"
 #include "settings_ui/menu_page.h"
 #include "settings_ui/other_page.h"
 #include "settings_ui/review_page.h"
@@ -41,7 +41,9 @@ const std::map<std::string, Action, std::less<>>& Buttons() {
     table["按钮_通过漂流瓶"] = simple(&ApproveSelectedBottle);
     table["按钮_拒绝漂流瓶"] = simple(&RejectSelectedBottle);
     for (const char* box : {"选择框_发送通知", "选择框_发送邮件"}) {
-      table[box] = [box](PanelModel& model, const PanelEvent&) { ToggleDecisionSetting(model, box); };
+      table[box] = [box](PanelModel& model, const PanelEvent&) {
+        ToggleDecisionSetting(model, box);
+      };
     }
     table["选择框1"] = [](PanelModel& model, const PanelEvent&) {  // ticks, stores nothing
       model.SetSelected("选择框1", !model.Get("选择框1").selected);

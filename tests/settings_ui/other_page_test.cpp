@@ -1,8 +1,8 @@
 // The other settings page: the mailbox settings (the authorisation code write-only), the
 // connection test and the test mail against the local fake mail server with STARTTLS, the
 // binding lookup, the broadcast page, and long actions running off the request thread.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "platform/platform.h"
 #include "settings_ui/other_page.h"
@@ -60,9 +60,10 @@ TEST_F(OtherPageTest, SavedSettingsAreShownAgainAndTheCodeOnlyAsStored) {
 
   Click("按钮_保存邮箱配置", MailBoxes(kStoredCode));
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"提示|邮箱配置保存成功！"});
-  EXPECT_EQ(SettingsOnDisk(), std::string("[邮箱配置]\r\n邮箱服务器地址=127.0.0.1\r\n邮箱用户名=razibot\r\n"
-                                          "邮箱授权码=") +
-                                  kStoredCode + "\r\n");
+  EXPECT_EQ(SettingsOnDisk(),
+            std::string("[邮箱配置]\r\n邮箱服务器地址=127.0.0.1\r\n邮箱用户名=razibot\r\n"
+                        "邮箱授权码=") +
+                kStoredCode + "\r\n");
 
   settings_ui::PanelModel reopened;
   settings_ui::InitialiseFrame(reopened);
@@ -235,7 +236,8 @@ TEST_F(OtherPageTest, TheBroadcastPageOnlyAnnounces) {
 // takes no other action; then the layer goes and the result box shows.
 TEST_F(OtherPageTest, ALongActionRunsOffTheRequestAndShowsItIsBusy) {
   std::vector<settings_ui::PanelModel::Task> waiting;
-  model_.SetTaskRunner([&](settings_ui::PanelModel::Task task) { waiting.push_back(std::move(task)); });
+  model_.SetTaskRunner(
+      [&](settings_ui::PanelModel::Task task) { waiting.push_back(std::move(task)); });
   FakeSmtpServer smtp;
   PointMailAt(smtp);
   Click("侧栏_其他设置");

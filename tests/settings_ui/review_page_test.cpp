@@ -1,8 +1,8 @@
 // The bottle moderation page: the list of waiting bottles, the details of a row, approving and
 // rejecting with the mouse (window texts for the author's notice and mail), stale rows, and the
 // two decision check boxes.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <thread>
 
@@ -72,10 +72,9 @@ TEST_F(ReviewPageTest, OpeningFillsOneRowPerWaitingBottleInFileOrder) {
   EXPECT_EQ(model_.InnerPage(3), "审核漂流瓶");
   EXPECT_TRUE(model_.Get("按钮_审核漂流瓶").selected);
   EXPECT_FALSE(model_.Get("按钮_游戏设定").selected);
-  EXPECT_EQ(model_.Get(settings_ui::kReviewList).rows,
-            (Rows{{"1", "1007", "第一行【换行】第二行"},
-                  {"2", "1008", "今天天气不错"},
-                  {"3", "1009", "大海真蓝"}}));
+  EXPECT_EQ(model_.Get(settings_ui::kReviewList).rows, (Rows{{"1", "1007", "第一行【换行】第二行"},
+                                                             {"2", "1008", "今天天气不错"},
+                                                             {"3", "1009", "大海真蓝"}}));
   EXPECT_EQ(model_.Text(settings_ui::kReviewInfo), kHeader);
   EXPECT_TRUE(TakeMessages().empty());
 }
@@ -211,8 +210,9 @@ TEST_P(StaleRowTest, IsRefusedAndNothingIsPublished) {
 
   Click(GetParam().button);
 
-  EXPECT_EQ(TakeMessages(), std::vector<std::string>{
-                                "提示|1007 漂流瓶已不在审核队列中（可能已在聊天中处理），列表已刷新！"});
+  EXPECT_EQ(TakeMessages(),
+            std::vector<std::string>{
+                "提示|1007 漂流瓶已不在审核队列中（可能已在聊天中处理），列表已刷新！"});
   EXPECT_EQ(Numbers(), (std::vector<std::string>{"1008", "1009"}));
   EXPECT_EQ(IniStore::Document(kSea)->Serialize(), sea_before);
   EXPECT_EQ(IniStore::ReadValue("用户使用次数.ini", "通过审核", "123456", "0"), "0");
@@ -240,7 +240,8 @@ TEST_F(ReviewPageTest, TheWindowAndTheChatDecidingAtOnceDecideEachBottleOnce) {
   auto decide = [&](int side) {
     for (const std::string& number : numbers) {
       const auto entry = side == 0 ? ModerationEntry::kChat : ModerationEntry::kWindow;
-      if (ApproveBottle(number, entry).result == ApproveOutcome::Result::kApproved) ++approved[side];
+      if (ApproveBottle(number, entry).result == ApproveOutcome::Result::kApproved)
+        ++approved[side];
     }
   };
   std::thread chat(decide, 0);
