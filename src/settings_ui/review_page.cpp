@@ -130,7 +130,7 @@ void ApproveSelectedBottle(PanelModel& model) {
   if (IniStore::ReadValue(kPublishedFile, number, kBottleContentKey, "无") != "无")
     return model.ShowMessage(kTitle, "漂流瓶编号重复！");
   RemoveRow(model, list.index);
-  model.StartTask("正在审核通过漂流瓶 " + number + "……", [&model, number] {
+  const bool started = model.StartTask("正在审核通过漂流瓶 " + number + "……", [&model, number] {
     const ApproveOutcome outcome = ApproveBottle(number, ModerationEntry::kWindow);
     if (outcome.result == ApproveOutcome::Result::kNotQueued) {
       RefuseStaleRow(model, number);
@@ -141,6 +141,7 @@ void ApproveSelectedBottle(PanelModel& model) {
     IniStore::FlushPendingWrites();
     IniStore::Commit();
   });
+  if (!started) FillList(model);  // another long action won the race: the row comes back
 }
 
 void RejectSelectedBottle(PanelModel& model) {
@@ -149,10 +150,10 @@ void RejectSelectedBottle(PanelModel& model) {
   if (number.size() <= 3) return model.ShowMessage(kTitle, "你还没有选择拒绝的漂流瓶！");
   if (!StillQueued(number)) return RefuseStaleRow(model, number);
   RemoveRow(model, list.index);
-  // The row after the removed one's position plus one, as the window has always done.
+  // The selection goes to the removed row's position plus one (the second row below it).
   const int next = list.index + 1;
   if (next < static_cast<int>(model.Get(kReviewList).rows.size())) SelectReviewRow(model, next);
-  model.StartTask("正在拒绝漂流瓶 " + number + "……", [&model, number] {
+  const bool started = model.StartTask("正在拒绝漂流瓶 " + number + "……", [&model, number] {
     const RejectOutcome outcome = RejectBottle(number, ModerationEntry::kWindow);
     if (outcome.result == RejectOutcome::Result::kRejected) {
       model.ShowMessage(kTitle, number + " 漂流瓶审核已拒绝并删除！");
@@ -162,6 +163,7 @@ void RejectSelectedBottle(PanelModel& model) {
     IniStore::FlushPendingWrites();
     IniStore::Commit();
   });
+  if (!started) FillList(model);  // another long action won the race: the row comes back
 }
 
 }  // namespace razi::settings_ui
