@@ -1,5 +1,7 @@
 #include "bottles/moderation.h"
 
+#include <mutex>
+
 #include "bottles/bottle_store.h"
 #include "bottles/reject_reason.h"
 #include "common/text.h"
@@ -77,6 +79,14 @@ PictureOutcome SavePicture(std::string_view number, std::string_view url) {
     return PictureOutcome::kFailed;
   }
   return PictureOutcome::kSaved;
+}
+
+// One decision at a time: the settings panel decides on its own threads while chat commands
+// come on the host's, and a bottle leaves the queue exactly once. Held from the queue check to
+// the removal from the queue; the author is told outside it.
+std::mutex& DecisionMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
 void Reply(const GroupMessage& message, std::string text) {
@@ -165,6 +175,7 @@ void RecommendCommand(const GroupMessage& message) {
 ApproveOutcome ApproveBottle(std::string_view number, ModerationEntry entry,
                              const std::function<void()>& published) {
   ApproveOutcome outcome;
+  std::unique_lock decision(DecisionMutex());
   const std::optional<std::string> author = QueuedAuthor(number);
   if (!author) return outcome;
   outcome.author = *author;
@@ -194,6 +205,7 @@ ApproveOutcome ApproveBottle(std::string_view number, ModerationEntry entry,
   outcome.result = ApproveOutcome::Result::kApproved;
   if (published) published();
   IniStore::DeleteSection(kReviewQueueFile, number);
+  decision.unlock();
 
   const std::string id(number);
   if (DecisionSetting(kNotifyKey)) {
@@ -209,12 +221,14 @@ ApproveOutcome ApproveBottle(std::string_view number, ModerationEntry entry,
 RejectOutcome RejectBottle(std::string_view number, ModerationEntry entry,
                            const std::function<void()>& rejected, std::string_view reason) {
   RejectOutcome outcome;
+  std::unique_lock decision(DecisionMutex());
   const std::optional<std::string> author = QueuedAuthor(number);
   if (!author) return outcome;
   outcome.author = *author;
   outcome.result = RejectOutcome::Result::kRejected;
   if (rejected) rejected();
   IniStore::DeleteSection(kReviewQueueFile, number);
+  decision.unlock();
 
   const std::string id(number);
   const std::string text = (entry == ModerationEntry::kChat

@@ -5,8 +5,11 @@
 #include "settings_ui/custom_api_page.h"
 #include "settings_ui/data_query_page.h"
 #include "settings_ui/entertainment_page.h"
+#include "settings_ui/game_page.h"
 #include "settings_ui/home_page.h"
 #include "settings_ui/menu_page.h"
+#include "settings_ui/other_page.h"
+#include "settings_ui/review_page.h"
 
 namespace razi::settings_ui {
 
@@ -56,6 +59,9 @@ void InitialiseFrame(PanelModel& model) {
   InitialiseCustomApiPage(model);
   InitialiseEntertainmentPage(model);
   InitialiseDataQueryPage(model);
+  InitialiseGamePage(model);
+  InitialiseReviewPage(model);
+  InitialiseOtherPage(model);
 }
 
 void PressSideButton(PanelModel& model, int number) {
@@ -63,7 +69,9 @@ void PressSideButton(PanelModel& model, int number) {
   for (int i = 0; i < 6; ++i) model.SetSelected(kSideButtons[i].control, i + 1 == number);
   model.SetMainPage(number);
   if (number == 2) LoadBasicPage(model);
+  if (number == 3) LoadGamePage(model);
   if (number == 4) LoadEntertainmentPage(model);
+  if (number == 6) LoadOtherPage(model);
 }
 
 void ShowInnerPage(PanelModel& model, int main_page, std::string_view inner_page) {
@@ -86,6 +94,8 @@ bool PressRowButton(PanelModel& model, std::string_view control) {
       OpenCheckinPage(model);
     } else if (page == "菜单配置") {
       OpenMenuPage(model);
+    } else if (page == "审核漂流瓶") {
+      OpenReviewPage(model);
     } else {
       ShowInnerPage(model, button.main_page, page);
     }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -77,9 +78,9 @@ std::string NewToken() {
   return token;
 }
 
-Loader StartLoader(std::shared_ptr<PanelModel> model, void (*run)(PanelModel&)) {
+Loader StartLoader(std::shared_ptr<PanelModel> model, std::function<void(PanelModel&)> run) {
   Loader loader;
-  loader.thread = std::thread([model = std::move(model), run, done = loader.done] {
+  loader.thread = std::thread([model = std::move(model), run = std::move(run), done = loader.done] {
     try {
       run(*model);
     } catch (...) {
@@ -87,6 +88,25 @@ Loader StartLoader(std::shared_ptr<PanelModel> model, void (*run)(PanelModel&)) 
     done->store(true);
   });
   return loader;
+}
+
+// A long action of a page, on a thread kept with the loaders of the window it belongs to; when
+// that window is closed already the action is dropped.
+void StartLongAction(const PanelModel* key, PanelModel::Task task) {
+  PanelState& state = State();
+  std::lock_guard lock(state.mutex);
+  if (!state.session || state.session->model.get() != key) return;
+  std::vector<Loader> running;
+  for (Loader& loader : state.session->loaders) {
+    if (loader.done->load() && loader.thread.joinable()) {
+      loader.thread.join();
+    } else {
+      running.push_back(std::move(loader));
+    }
+  }
+  running.push_back(
+      StartLoader(state.session->model, [task = std::move(task)](PanelModel&) { task(); }));
+  state.session->loaders = std::move(running);
 }
 
 void Present(const std::string& address) {
@@ -170,6 +190,8 @@ void OpenSettingsPanel() {
       InitialiseFrame(*session->model);
       const std::string token = NewToken();
       const PanelModel* key = session->model.get();
+      session->model->SetTaskRunner(
+          [key](PanelModel::Task task) { StartLongAction(key, std::move(task)); });
       session->front =
           std::make_unique<PanelFront>(session->model, token, [key] { CloseFromPage(key); });
       session->server = platform::CreateLocalHttpServer();

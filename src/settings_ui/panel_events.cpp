@@ -10,8 +10,11 @@
 #include "settings_ui/data_query_page.h"
 #include "settings_ui/entertainment_page.h"
 #include "settings_ui/frame.h"
+#include "settings_ui/game_page.h"
 #include "settings_ui/home_page.h"
 #include "settings_ui/menu_page.h"
+#include "settings_ui/other_page.h"
+#include "settings_ui/review_page.h"
 #include "store/ini_store.h"
 
 namespace razi::settings_ui {
@@ -43,6 +46,22 @@ const std::map<std::string, Action, std::less<>>& Buttons() {
     table["按钮_刷新菜单"] = simple(&RefreshMenus);
     table["按钮_默认菜单"] = simple(&WriteDefaultMenuSet);
     table["按钮_菜单变量"] = simple(&ShowMenuVariables);
+    table["按钮_保存游戏设定"] = simple(&SaveGamePage);
+    table["按钮_漂流瓶刷新列表"] = simple(&RefreshReviewList);
+    table["按钮_通过漂流瓶"] = simple(&ApproveSelectedBottle);
+    table["按钮_拒绝漂流瓶"] = simple(&RejectSelectedBottle);
+    for (const char* box : {"选择框_发送通知", "选择框_发送邮件"}) {
+      table[box] = [box](PanelModel& model, const PanelEvent&) {
+        ToggleDecisionSetting(model, box);
+      };
+    }
+    table["选择框1"] = [](PanelModel& model, const PanelEvent&) {  // ticks, stores nothing
+      model.SetSelected("选择框1", !model.Get("选择框1").selected);
+    };
+    table["按钮_保存邮箱配置"] = simple(&SaveMailSettings);
+    table["按钮_连接邮箱"] = simple(&TestMailConnection);
+    table["按钮_发送邮件"] = simple(&SendTestMail);
+    table["按钮_查绑"] = simple(&LookUpBinding);
     for (const char* idle : {"检测版本", "点击更新", kMinimiseButton}) {
       table[idle] = [](PanelModel&, const PanelEvent&) {};
     }
@@ -68,6 +87,8 @@ const std::map<std::string, Action, std::less<>>& Lists() {
        [](PanelModel& model, const PanelEvent& event) { SelectMenuRow(model, event.index); }},
       {"组合框_提交方式",
        [](PanelModel& model, const PanelEvent& event) { ChooseSubmitMethod(model, event.index); }},
+      {kReviewList,
+       [](PanelModel& model, const PanelEvent& event) { SelectReviewRow(model, event.index); }},
   };
   return lists;
 }
@@ -80,7 +101,7 @@ EventResult Dispatch(PanelModel& model, const PanelEvent& event) {
     model.DismissMessage();
     return EventResult::kHandled;
   }
-  const bool modal = !model.Messages().empty();
+  const bool modal = !model.Messages().empty() || model.Busy();
   if (event.action == "click") {
     auto button = Buttons().find(event.control);
     if (button != Buttons().end()) {
@@ -106,7 +127,7 @@ EventResult Dispatch(PanelModel& model, const PanelEvent& event) {
 }  // namespace
 
 EventResult HandleEvent(PanelModel& model, const PanelEvent& event) {
-  if (model.Messages().empty()) {
+  if (model.Messages().empty() && !model.Busy()) {
     for (const auto& [name, text] : event.fields) {
       if (IsEditBox(name)) model.SetText(name, text);
     }

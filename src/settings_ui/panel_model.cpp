@@ -18,11 +18,28 @@ Control PanelModel::Get(std::string_view name) const {
   return it == controls_.end() ? Control{} : it->second;
 }
 
-std::string PanelModel::Text(std::string_view name) const { return Get(name).text; }
+std::string PanelModel::Text(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  if (auto secret = write_only_.find(name); secret != write_only_.end()) return secret->second;
+  auto it = controls_.find(name);
+  return it == controls_.end() ? std::string() : it->second.text;
+}
 
 void PanelModel::SetText(std::string_view name, std::string text) {
   std::lock_guard lock(mutex_);
+  if (auto secret = write_only_.find(name); secret != write_only_.end()) {
+    secret->second = std::move(text);
+    return;
+  }
   At(name).text = std::move(text);
+  Changed();
+}
+
+void PanelModel::MarkWriteOnly(std::string_view name) {
+  std::lock_guard lock(mutex_);
+  Control& control = At(name);
+  write_only_.try_emplace(std::string(name), std::move(control.text));
+  control.text.clear();
   Changed();
 }
 
@@ -148,6 +165,52 @@ void PanelModel::OpenAddress(std::string url) {
 std::vector<std::string> PanelModel::TakeAddresses() {
   std::lock_guard lock(mutex_);
   return std::exchange(addresses_, {});
+}
+
+void PanelModel::SetTaskRunner(std::function<void(Task)> runner) {
+  std::lock_guard lock(mutex_);
+  task_runner_ = std::move(runner);
+}
+
+bool PanelModel::StartTask(std::string busy_text, Task task) {
+  std::function<void(Task)> runner;
+  {
+    std::lock_guard lock(mutex_);
+    if (busy_) return false;
+    busy_ = true;
+    Control& layer = At(kBusyControl);
+    layer.text = std::move(busy_text);
+    layer.visible = true;
+    Changed();
+    runner = task_runner_;
+  }
+  // The busy layer goes however the task ends.
+  struct Done {
+    PanelModel* model;
+    ~Done() {
+      std::lock_guard lock(model->mutex_);
+      model->busy_ = false;
+      Control& layer = model->At(kBusyControl);
+      layer.text.clear();
+      layer.visible = false;
+      model->Changed();
+    }
+  };
+  Task wrapped = [this, task = std::move(task)] {
+    Done done{this};
+    task();
+  };
+  if (runner) {
+    runner(std::move(wrapped));
+  } else {
+    wrapped();
+  }
+  return true;
+}
+
+bool PanelModel::Busy() const {
+  std::lock_guard lock(mutex_);
+  return busy_;
 }
 
 void PanelModel::Close() {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,9 @@ struct Control {
   std::string picture;                         // picture bytes, empty for none
   std::uint64_t picture_version = 0;
 };
+
+// The layer shown while a long action runs; its text says what is being done.
+inline constexpr const char* kBusyControl = "处理中";
 
 struct MessageBox {
   std::string title;
@@ -55,6 +59,9 @@ class PanelModel {
   void SetIndex(std::string_view name, int index);
   void SetPicture(std::string_view name, std::string bytes);
   std::map<std::string, Control, std::less<>> Controls() const;
+  // A write-only box (a password): its text is kept for the handlers (Text) but every rendered
+  // copy of the control (Get, Controls) shows it empty, so it never goes back to the page.
+  void MarkWriteOnly(std::string_view name);
 
   // ---- Values kept for the handlers and never rendered (the advertisement links) ----
   std::string Stored(std::string_view key) const;
@@ -77,6 +84,17 @@ class PanelModel {
   void OpenAddress(std::string url);
   std::vector<std::string> TakeAddresses();
 
+  // ---- Long actions (a mail test, a lookup): one at a time, off the request thread ----
+  using Task = std::function<void()>;
+  // The panel hands every long action to this runner (a thread it keeps until the action ends).
+  void SetTaskRunner(std::function<void(Task)> runner);
+  // Shows the busy control "处理中" with `busy_text` and runs `task` through the runner (at once
+  // on this thread without one); the busy control goes when the task ends. False, doing nothing,
+  // while another long action runs.
+  bool StartTask(std::string busy_text, Task task);
+  // True while a long action runs; the window takes no other action then, as a modal box.
+  bool Busy() const;
+
   // ---- Life ----
   // Set when the window is closed; loaders look at it and stop writing.
   void Close();
@@ -90,6 +108,7 @@ class PanelModel {
 
   mutable std::mutex mutex_;
   std::map<std::string, Control, std::less<>> controls_;
+  std::map<std::string, std::string, std::less<>> write_only_;  // box -> its text
   std::map<std::string, std::string, std::less<>> stored_;
   int main_page_ = 1;
   std::map<int, std::string> inner_pages_;
@@ -99,6 +118,8 @@ class PanelModel {
   std::atomic<bool> closed_{false};
   std::uint64_t version_ = 1;
   std::uint64_t next_picture_ = 1;
+  std::function<void(Task)> task_runner_;
+  bool busy_ = false;
 };
 
 }  // namespace razi::settings_ui

@@ -17,7 +17,7 @@
   // The edit boxes' current texts go with every action, as a window's boxes hold what was typed.
   function fields() {
     const out = {};
-    document.querySelectorAll('input[data-control], textarea[data-control]').forEach((el) => {
+    document.querySelectorAll('input[data-control]:not([type="checkbox"]), textarea[data-control]').forEach((el) => {
       out[el.dataset.control] = el.value;
     });
     return out;
@@ -68,6 +68,9 @@
       } else if (c.text !== '') {
         el.textContent = c.text;
       }
+    } else if (el.type === 'checkbox') {
+      el.checked = !!c.selected;
+      el.disabled = !c.enabled;
     } else if (isEdit(el)) {
       if (applied.get(name) !== c.text) {
         el.value = c.text;
@@ -173,6 +176,11 @@
     const row = event.target.closest('table[data-control] tbody tr');
     if (row) {
       send(row.closest('table').dataset.control, 'select', Number(row.dataset.index));
+      return;
+    }
+    const box = event.target.closest('input[type="checkbox"][data-control]');
+    if (box) {
+      send(box.dataset.control, 'click');
       return;
     }
     const button = event.target.closest('button[data-control]');

@@ -1,0 +1,169 @@
+#include "settings_ui/review_page.h"
+
+#include <string>
+#include <vector>
+
+#include "bottles/bottle_store.h"
+#include "bottles/moderation.h"
+#include "common/text.h"
+#include "pipeline/identity.h"
+#include "settings_ui/frame.h"
+#include "store/ini_store.h"
+
+namespace razi::settings_ui {
+
+namespace {
+
+constexpr const char* kInfoHeader = ">>>>>漂流瓶审核信息<<<<<";
+constexpr const char* kTitle = "提示";
+constexpr std::string_view kDecisionSection = "审核通过通知类型";
+
+struct DecisionBox {
+  const char* control;
+  const char* key;
+  const char* caption;
+};
+constexpr DecisionBox kDecisionBoxes[] = {{"选择框_发送通知", "发送通知", "审核结果发送通知"},
+                                          {"选择框_发送邮件", "发送邮件", "审核结果发送邮件"}};
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// Rows of the review queue in file order: position from 1, bottle number, text as stored.
+Rows QueueRows() {
+  Rows rows;
+  auto queue = IniStore::Document(kReviewQueueFile);
+  int position = 0;
+  for (const IniDocument::SectionView& section : queue->Sections()) {
+    rows.push_back({std::to_string(++position), std::string(section.Name()),
+                    std::string(section.Find(kBottleContentKey).value_or("404"))});
+  }
+  return rows;
+}
+
+void FillList(PanelModel& model) {
+  model.SetText(kReviewInfo, kInfoHeader);
+  model.SetRows(kReviewList, QueueRows());
+}
+
+// The bottle number of the selected row, empty when none is selected.
+std::string SelectedNumber(const Control& list) {
+  if (list.index < 0 || list.index >= static_cast<int>(list.rows.size())) return {};
+  const auto& row = list.rows[static_cast<std::size_t>(list.index)];
+  return row.size() > 1 ? row[1] : std::string();
+}
+
+// Whether a bottle of that number still waits (its record has its author, as the decisions
+// themselves require).
+bool StillQueued(const std::string& number) {
+  return IniStore::Document(kReviewQueueFile)->Find(number, kBottleAuthorKey).has_value();
+}
+
+void RefuseStaleRow(PanelModel& model, const std::string& number) {
+  FillList(model);
+  model.ShowMessage(kTitle, number + " 漂流瓶已不在审核队列中（可能已在聊天中处理），列表已刷新！");
+}
+
+// The list without the row at `index`; the other rows keep their texts.
+void RemoveRow(PanelModel& model, int index) {
+  Rows rows = model.Get(kReviewList).rows;
+  if (index >= 0 && index < static_cast<int>(rows.size())) rows.erase(rows.begin() + index);
+  model.SetText(kReviewInfo, kInfoHeader);
+  model.SetRows(kReviewList, std::move(rows));
+}
+
+}  // namespace
+
+void InitialiseReviewPage(PanelModel& model) {
+  model.SetText(kReviewInfo, std::string(kInfoHeader) + "\r\n");
+  model.SetText("按钮_漂流瓶刷新列表", "刷新列表");
+  model.SetText("按钮_通过漂流瓶", "√通过");
+  model.SetText("按钮_拒绝漂流瓶", "╳拒绝");
+  for (const DecisionBox& box : kDecisionBoxes) model.SetText(box.control, box.caption);
+}
+
+void OpenReviewPage(PanelModel& model) {
+  ShowInnerPage(model, 3, "审核漂流瓶");
+  for (const DecisionBox& box : kDecisionBoxes) {
+    if (IniStore::ReadValue(kSettingsFile, kDecisionSection, box.key, "假") == "真")
+      model.SetSelected(box.control, true);
+  }
+  FillList(model);
+}
+
+void RefreshReviewList(PanelModel& model) {
+  FillList(model);
+  if (model.Get(kReviewList).rows.empty()) model.ShowMessage(kTitle, "当前没有要审核的漂流瓶！");
+}
+
+void SelectReviewRow(PanelModel& model, int index) {
+  const Control list = model.Get(kReviewList);
+  if (index < 0 || index >= static_cast<int>(list.rows.size())) return;
+  model.SetIndex(kReviewList, index);
+  const auto& row = list.rows[static_cast<std::size_t>(index)];
+  const std::string number = row.size() > 1 ? row[1] : "";
+  const std::string text = row.size() > 2 ? row[2] : "";
+  const auto read = [&](std::string_view key, std::string_view fallback) {
+    return IniStore::ReadValue(kReviewQueueFile, number, key, fallback);
+  };
+  const std::string author = read(kBottleAuthorKey, "错误1002");
+  model.SetText(kReviewInfo, std::string(kInfoHeader) + "\r\n\r\n漂流瓶编号：" + number +
+                                 "\r\n漂流瓶内容：" + ReplaceAll(text, kBottleLineBreak, "\r\n") +
+                                 "\r\n用户QQ：" + author + "\r\n用户昵称：" + GetNickname(author) +
+                                 "\r\n扔出时间：" + read(kBottleThrownAtKey, "错误1002") +
+                                 "\r\n图片地址：" + read(kBottlePictureUrlKey, "暂无"));
+}
+
+void ToggleDecisionSetting(PanelModel& model, const char* control) {
+  for (const DecisionBox& box : kDecisionBoxes) {
+    if (std::string_view(box.control) != control) continue;
+    const bool ticked = !model.Get(box.control).selected;
+    model.SetSelected(box.control, ticked);
+    IniStore::WriteValue(kSettingsFile, kDecisionSection, box.key, ticked ? "真" : "假");
+  }
+}
+
+void ApproveSelectedBottle(PanelModel& model) {
+  const Control list = model.Get(kReviewList);
+  const std::string number = SelectedNumber(list);
+  if (number.size() <= 3) return model.ShowMessage(kTitle, "你还没有选择审核通过的漂流瓶！");
+  if (!StillQueued(number)) return RefuseStaleRow(model, number);
+  if (IniStore::ReadValue(kPublishedFile, number, kBottleContentKey, "无") != "无")
+    return model.ShowMessage(kTitle, "漂流瓶编号重复！");
+  RemoveRow(model, list.index);
+  const bool started = model.StartTask("正在审核通过漂流瓶 " + number + "……", [&model, number] {
+    const ApproveOutcome outcome = ApproveBottle(number, ModerationEntry::kWindow);
+    if (outcome.result == ApproveOutcome::Result::kNotQueued) {
+      RefuseStaleRow(model, number);
+    } else if (outcome.result == ApproveOutcome::Result::kAlreadyPublished) {
+      FillList(model);
+      model.ShowMessage(kTitle, "漂流瓶编号重复！");
+    }
+    IniStore::FlushPendingWrites();
+    IniStore::Commit();
+  });
+  if (!started) FillList(model);  // another long action won the race: the row comes back
+}
+
+void RejectSelectedBottle(PanelModel& model) {
+  const Control list = model.Get(kReviewList);
+  const std::string number = SelectedNumber(list);
+  if (number.size() <= 3) return model.ShowMessage(kTitle, "你还没有选择拒绝的漂流瓶！");
+  if (!StillQueued(number)) return RefuseStaleRow(model, number);
+  RemoveRow(model, list.index);
+  // The selection goes to the removed row's position plus one (the second row below it).
+  const int next = list.index + 1;
+  if (next < static_cast<int>(model.Get(kReviewList).rows.size())) SelectReviewRow(model, next);
+  const bool started = model.StartTask("正在拒绝漂流瓶 " + number + "……", [&model, number] {
+    const RejectOutcome outcome = RejectBottle(number, ModerationEntry::kWindow);
+    if (outcome.result == RejectOutcome::Result::kRejected) {
+      model.ShowMessage(kTitle, number + " 漂流瓶审核已拒绝并删除！");
+    } else {
+      RefuseStaleRow(model, number);
+    }
+    IniStore::FlushPendingWrites();
+    IniStore::Commit();
+  });
+  if (!started) FillList(model);  // another long action won the race: the row comes back
+}
+
+}  // namespace razi::settings_ui

@@ -1,0 +1,30 @@
+// The bottle moderation page: the review queue as a list, the details of the selected bottle,
+// approving and rejecting it with the mouse, and the two decision settings ("机器设置.ini"
+// [审核通过通知类型]) as check boxes that are written when clicked.
+#pragma once
+
+#include "settings_ui/panel_model.h"
+
+namespace razi::settings_ui {
+
+inline constexpr const char* kReviewList = "漂流瓶列表框";
+inline constexpr const char* kReviewInfo = "漂流瓶信息";
+
+void InitialiseReviewPage(PanelModel& model);
+// The row button: shows the page, ticks the boxes whose setting is "真" (never unticks one) and
+// fills the list.
+void OpenReviewPage(PanelModel& model);
+// "刷新列表": fills the list; an empty queue gets a message box.
+void RefreshReviewList(PanelModel& model);
+// A list row picked: its details in the information box.
+void SelectReviewRow(PanelModel& model, int index);
+// A decision check box clicked: it flips and its setting is written at once.
+void ToggleDecisionSetting(PanelModel& model, const char* control);
+// "√通过" / "╳拒绝" on the selected row. A row whose bottle no longer waits in the queue (decided
+// in the chat meanwhile) is refused with a message box and the list is filled again; nothing is
+// published and nobody is told. The decision itself (picture download, mail) runs as a long
+// action.
+void ApproveSelectedBottle(PanelModel& model);
+void RejectSelectedBottle(PanelModel& model);
+
+}  // namespace razi::settings_ui
