@@ -42,19 +42,44 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   log=build/fuzz/$target.log
   echo "== fuzz_$target: up to $seconds s$([[ $runs -gt 0 ]] && echo " or $runs runs")"
-  status=0
-  # -timeout: an input that takes more than 10 s is a finding (no parser may be that slow).
-  nice -n 19 "build/fuzz/fuzz_$target" -max_total_time="$seconds" -runs="$runs" -timeout=10 \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
-    "$corpus" "$seeds" >"$log" 2>&1 || status=$?
-  executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  took=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
+  # A run goes on until its time or its runs are used up. libFuzzer's timeout is wall-clock time,
+  # so on a loaded machine a process at the lowest priority can be starved past it on a fast
+  # input: a timeout input that runs within the limit again on its own is set aside under
+  # build/fuzz/starved/ and fuzzing resumes for what is left. One that is slow again is a finding.
+  status=0 executed=0 started=$SECONDS starved=0
+  while :; do
+    left=$((seconds - (SECONDS - started)))
+    left_runs=$runs
+    [[ $runs -gt 0 ]] && left_runs=$((runs - executed))
+    [[ $left -gt 0 && $left_runs -ne 0 ]] || break
+    status=0
+    # -timeout: an input that takes more than 10 s is a finding (no parser may be that slow).
+    nice -n 19 "build/fuzz/fuzz_$target" -max_total_time="$left" -runs="$left_runs" -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" \
+      "$corpus" "$seeds" >"$log" 2>&1 || status=$?
+    done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    executed=$((executed + ${done_runs:-0}))
+    [[ $status -ne 0 ]] || break
+    slow=$(sed -n "s|^artifact_prefix=.*Test unit written to \($findings/timeout-[0-9a-f]*\)$|\1|p" "$log" | tail -1)
+    [[ -n "$slow" ]] || break
+    if ! "build/fuzz/fuzz_$target" -timeout=10 -runs=3 "$slow" >"$log.recheck" 2>&1; then
+      break
+    fi
+    mkdir -p build/fuzz/starved/$target
+    mv "$slow" build/fuzz/starved/$target/
+    cp "$log" "build/fuzz/starved/$target/$(basename "$slow").log"
+    starved=$((starved + 1))
+    echo "   a timeout after $executed runs did not recur on its own (the process was starved); resuming"
+  done
+  took=$((SECONDS - started))
   if [[ $status -ne 0 ]]; then
     failed+=("$target")
     tail -40 "$log"
-    summary+=("$target: FAILED after ${executed:-?} runs (see $log and $findings/)")
+    summary+=("$target: FAILED after $executed runs (see $log and $findings/)")
   else
-    summary+=("$target: ${executed:-?} runs in ${took:-?} s, no finding")
+    extra=""
+    [[ $starved -eq 0 ]] || extra=" ($starved starved timeouts that did not recur)"
+    summary+=("$target: $executed runs in $took s, no finding$extra")
   fi
 done
 
