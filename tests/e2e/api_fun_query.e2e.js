@@ -12,21 +12,15 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {
-  toGbk, startFakeService, dataDir, writeSettings, readSettings, startHost, stopHost, openBrowser,
-  closeBrowser, control, expectBox, dismissBox, shot, until, valueIs,
-} = require('./panel.e2e.js');
-
-// A data file in the plugin's folder, GBK with CR LF.
-function writeData(runDir, name, text) {
-  fs.writeFileSync(path.join(dataDir(runDir), name), toGbk(text.replace(/\n/g, '\r\n')));
-}
+  check, runChecks, startFakeService, writeData, writeSettings, readSettings, startHost, stopHost,
+  openBrowser, closeBrowser, control, expectBox, dismissBox, shot, until, valueIs,
+} = require('./harness').setup();
 
 // A running panel with the fake services and the settings given; `fn(page, runDir, fake)`.
 async function withPanel(settings, data, fn) {
   const fake = await startFakeService(true);
-  const base = 'http://127.0.0.1:' + fake.server.address().port;
   const runDir = fs.mkdtempSync(path.join(os.tmpdir(), 'razi-panel-'));
-  writeSettings(runDir, '[接口地址]\n全部=' + base + '\n' + settings);
+  writeSettings(runDir, '[接口地址]\n全部=' + fake.base + '\n' + settings);
   for (const [name, text] of Object.entries(data)) writeData(runDir, name, text);
   const host = await startHost(runDir);
   const browser = await openBrowser();
@@ -41,9 +35,6 @@ async function withPanel(settings, data, fn) {
     fake.server.close();
   }
 }
-
-const checks = [];
-function check(name, fn) { checks.push({ name, fn }); }
 
 check('custom API page: the variable help, nothing stored', async () => {
   await withPanel('', {}, async (page, runDir) => {
@@ -143,16 +134,4 @@ check('data query: a user with data, then an unknown user', async () => {
   });
 });
 
-(async () => {
-  let failed = 0;
-  for (const { name, fn } of checks) {
-    try {
-      await fn();
-      console.log('ok   ' + name);
-    } catch (e) {
-      failed++;
-      console.log('FAIL ' + name + '\n' + (e && e.stack ? e.stack : e));
-    }
-  }
-  process.exit(failed ? 1 : 0);
-})();
+runChecks();

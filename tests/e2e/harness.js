@@ -1,5 +1,11 @@
-// Pieces shared by the browser tests of the settings panel: GBK data files, razi-host with its
-// panel, headless Chromium, and waiting for what the page shows.
+// Pieces shared by the browser tests of the settings panel: the command line, GBK data files, the
+// fake web service, razi-host with its panel, headless Chromium, waiting for what the page shows
+// and running the checks. Each test file starts with
+//
+//   const h = require('./harness').setup();
+//
+// which reads --host, --plugin, --shots and --wine, exits with 77 (skipped) when Chromium or
+// playwright-core is missing, and gives the helpers below bound to that run.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -8,6 +14,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
+const zlib = require('node:zlib');
 
 const CHROMIUM = '/usr/bin/chromium';
 const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -47,12 +54,105 @@ function readData(runDir, name) {
   const file = path.join(dataDir(runDir), name);
   return fs.existsSync(file) ? fromGbk(fs.readFileSync(file)) : '';
 }
+const SETTINGS = '机器设置.ini';
+const writeSettings = (runDir, text) => writeData(runDir, SETTINGS, text);
+const readSettings = (runDir) => readData(runDir, SETTINGS);
+
+// ---- Local web services ----------------------------------------------------------------------
+// A plain local web server: `answer(url, res, base)` answers each request; every URL is recorded.
+function startWebService(answer) {
+  const requests = [];
+  let base;
+  const server = http.createServer((req, res) => {
+    requests.push(req.url);
+    answer(new URL(req.url, 'http://x'), res, base);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    base = 'http://127.0.0.1:' + server.address().port;
+    resolve({ server, requests, base });
+  }));
+}
+
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(buffer) {
+  let c = 0xffffffff;
+  for (const byte of buffer) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+function chunk(type, data) {
+  const length = Buffer.alloc(4);
+  length.writeUInt32BE(data.length);
+  const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(body));
+  return Buffer.concat([length, body, crc]);
+}
+// A w x h picture: `colour(x, y)` gives [r, g, b].
+function png(w, h, colour) {
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(w, 0);
+  header.writeUInt32BE(h, 4);
+  header[8] = 8; header[9] = 2;
+  const raw = Buffer.alloc((w * 3 + 1) * h);
+  for (let y = 0; y < h; y++) {
+    for (let x = 0; x < w; x++) {
+      const [r, g, b] = colour(x, y);
+      const at = y * (w * 3 + 1) + 1 + x * 3;
+      raw[at] = r; raw[at + 1] = g; raw[at + 2] = b;
+    }
+  }
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header), chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+const avatar = png(140, 140, (x, y) => (x + y < 140 ? [255, 170, 60] : [90, 60, 200]));
+const adColours = [[0, 136, 255], [255, 90, 90], [60, 190, 120], [250, 200, 40], [150, 90, 220], [40, 40, 60]];
+const adPicture = (n) => png(110, 40, (x) => adColours[n - 1].map((c) => Math.min(255, c + (x % 22 < 11 ? 0 : 30))));
+
+// The fake web service of the home page: the announcement (only when `announcement`), avatars,
+// advertisement pictures and an advertisement's landing page.
+function startFakeService(announcement) {
+  return startWebService((url, res, base) => {
+    if (url.pathname === '/231897.json' && announcement) {
+      const doc = {
+        code: '200', cjgg: '欢迎使用 razi！\n今晚 23:00 维护半小时。', gxrz: '1.0.4\n- 设置面板改为本地网页\n- 修复若干问题',
+        zxbb: '1.0.4',
+      };
+      for (let n = 1; n <= 6; n++) doc['gg' + n + 'tp'] = n <= 4 ? base + '/ad/' + n + '.png' : '';
+      doc.gg1lj = base + '/landing';
+      res.writeHead(200, { 'Content-Type': 'application/json; charset=utf-8' });
+      res.end(JSON.stringify(doc));
+    } else if (url.pathname === '/g') {
+      res.writeHead(200, { 'Content-Type': 'image/png' });
+      res.end(avatar);
+    } else if (url.pathname.startsWith('/ad/')) {
+      res.writeHead(200, { 'Content-Type': 'image/png' });
+      res.end(adPicture(Number(url.pathname.slice(4, 5))));
+    } else if (url.pathname === '/landing') {
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      res.end('<!DOCTYPE html><title>landing</title>ok');
+    } else {
+      res.writeHead(404);
+      res.end('not found');
+    }
+  });
+}
 
 // ---- razi-host -------------------------------------------------------------------------------
 // Starts razi-host on the run folder and opens the settings; resolves with the panel's address.
+// With `run.wine` the Windows host and razi.dll run under Wine (slow to start: a longer wait).
 // host.say(line) types a line into its console (a chat message or a ":" command).
-async function startHost(hostPath, pluginPath, runDir) {
-  const child = spawn(hostPath, ['--run-dir', runDir, '--plugin', pluginPath], { cwd: runDir });
+async function startHost(run, runDir) {
+  const args = ['--run-dir', run.wine ? 'Z:' + runDir.replace(/\//g, '\\') : runDir, '--plugin', run.pluginPath];
+  const child = run.wine
+    ? spawn('wine', [run.hostPath, ...args], {
+      cwd: path.dirname(run.hostPath),
+      env: { ...process.env, WINEDEBUG: '-all', WINEPREFIX: process.env.WINEPREFIX || path.join(path.dirname(run.hostPath), 'wineprefix') },
+    })
+    : spawn(run.hostPath, args, { cwd: runDir });
   let output = '';
   const address = new Promise((resolve, reject) => {
     const take = (d) => {
@@ -67,7 +167,7 @@ async function startHost(hostPath, pluginPath, runDir) {
   child.stdin.write(':settings\n');
   let timer;
   const timeout = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error('no panel address:\n' + output)), 20000);
+    timer = setTimeout(() => reject(new Error('no panel address:\n' + output)), run.wine ? 300000 : 20000);
   });
   try {
     const found = await Promise.race([address, timeout]);
@@ -116,8 +216,8 @@ async function shot(page, dir, name) {
 }
 
 // Waits until the condition holds (the page renders the model a moment after each change).
-async function until(condition, what, tries = 200) {
-  for (let i = 0; i < tries; i++) {
+async function until(condition, what) {
+  for (let i = 0; i < 200; i++) {
     if (await condition()) return;
     await new Promise((r) => setTimeout(r, 50));
   }
@@ -125,22 +225,13 @@ async function until(condition, what, tries = 200) {
 }
 const valueIs = (page, name, text) => until(async () => (await control(page, name).inputValue()) === text, name + ' = ' + text);
 
-// A plain local web server: `answer(url, res)` answers each request; every URL is recorded.
-function startWebService(answer) {
-  const requests = [];
-  const server = http.createServer((req, res) => {
-    requests.push(req.url);
-    answer(new URL(req.url, 'http://x'), res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
-    server, requests, base: 'http://127.0.0.1:' + server.address().port,
-  })));
-}
-
-// Runs the named checks in order; exit status 0 when all pass.
-async function runChecks(checks, shots) {
+// ---- Running the checks ----------------------------------------------------------------------
+// Runs the named checks in order, those named "wine: ..." only with --wine and the others only
+// without it; exit status 0 when all that ran pass.
+async function runChecks(checks, run) {
   let failed = 0;
   for (const { name, fn } of checks) {
+    if (run.wine !== name.startsWith('wine:')) continue;
     try {
       await fn();
       console.log('ok   ' + name);
@@ -149,12 +240,30 @@ async function runChecks(checks, shots) {
       console.log('FAIL ' + name + '\n' + (e && e.stack ? e.stack : e));
     }
   }
-  console.log('screenshots: ' + shots);
+  console.log('screenshots: ' + run.shots);
   process.exit(failed ? 1 : 0);
 }
 
-module.exports = {
-  requireChromium, option, toGbk, fromGbk, dataDir, writeData, readData, startHost, stopHost,
-  openBrowser, closeBrowser, control, expectBox, dismissBox, shot, until, valueIs, startWebService,
-  runChecks,
-};
+// The harness for this run of a test file. check(name, fn) adds a check; runChecks() runs them
+// all and exits.
+function setup() {
+  const chromium = requireChromium();
+  const run = {
+    wine: process.argv.includes('--wine'),
+    hostPath: path.resolve(option('--host')),
+    pluginPath: path.resolve(option('--plugin')),
+    shots: path.resolve(option('--shots', path.join(os.tmpdir(), 'razi-panel-shots'))),
+  };
+  const checks = [];
+  return {
+    check: (name, fn) => { checks.push({ name, fn }); },
+    runChecks: () => runChecks(checks, run),
+    startHost: (runDir) => startHost(run, runDir),
+    openBrowser: () => openBrowser(chromium),
+    shot: (page, name) => shot(page, run.shots, name),
+    writeData, readData, writeSettings, readSettings, startWebService, startFakeService, stopHost,
+    closeBrowser, control, expectBox, dismissBox, until, valueIs,
+  };
+}
+
+module.exports = { setup };

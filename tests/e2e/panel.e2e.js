@@ -11,166 +11,14 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { spawn, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
-const zlib = require('node:zlib');
-
-const CHROMIUM = '/usr/bin/chromium';
-const CHROMIUM_FLAGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-
-function option(name, fallback) {
-  const i = process.argv.indexOf(name);
-  return i >= 0 ? process.argv[i + 1] : fallback;
-}
-const wine = process.argv.includes('--wine');
-const hostPath = path.resolve(option('--host'));
-const pluginPath = path.resolve(option('--plugin'));
-const shots = path.resolve(option('--shots', path.join(os.tmpdir(), 'razi-panel-shots')));
-
-let chromium;
-try {
-  ({ chromium } = require('playwright-core'));
-} catch (e) {
-  console.log('SKIP: playwright-core is not installed (npm ci in tests/e2e)');
-  process.exit(77);
-}
-if (!fs.existsSync(CHROMIUM)) {
-  console.log('SKIP: ' + CHROMIUM + ' is not installed');
-  process.exit(77);
-}
-
-// ---- GBK files -------------------------------------------------------------------------------
-const toGbk = (text) => execFileSync('iconv', ['-f', 'UTF-8', '-t', 'CP936'], { input: text });
-const fromGbk = (bytes) => execFileSync('iconv', ['-f', 'CP936', '-t', 'UTF-8'], { input: bytes }).toString();
-
-// ---- Pictures for the fake services ----------------------------------------------------------
-const crcTable = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function crc32(buffer) {
-  let c = 0xffffffff;
-  for (const byte of buffer) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-function chunk(type, data) {
-  const length = Buffer.alloc(4);
-  length.writeUInt32BE(data.length);
-  const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(body));
-  return Buffer.concat([length, body, crc]);
-}
-// A w x h picture: `colour(x, y)` gives [r, g, b].
-function png(w, h, colour) {
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(w, 0);
-  header.writeUInt32BE(h, 4);
-  header[8] = 8; header[9] = 2;
-  const raw = Buffer.alloc((w * 3 + 1) * h);
-  for (let y = 0; y < h; y++) {
-    for (let x = 0; x < w; x++) {
-      const [r, g, b] = colour(x, y);
-      const at = y * (w * 3 + 1) + 1 + x * 3;
-      raw[at] = r; raw[at + 1] = g; raw[at + 2] = b;
-    }
-  }
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', header), chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
-}
-const avatar = png(140, 140, (x, y) => (x + y < 140 ? [255, 170, 60] : [90, 60, 200]));
-const adColours = [[0, 136, 255], [255, 90, 90], [60, 190, 120], [250, 200, 40], [150, 90, 220], [40, 40, 60]];
-const adPicture = (n) => png(110, 40, (x) => adColours[n - 1].map((c) => Math.min(255, c + (x % 22 < 11 ? 0 : 30))));
-
-// ---- The fake web service: announcement, avatars, advertisement pictures ---------------------
-function startFakeService(announcement) {
-  const requests = [];
-  const server = http.createServer((req, res) => {
-    requests.push(req.url);
-    const url = new URL(req.url, 'http://x');
-    const base = 'http://127.0.0.1:' + server.address().port;
-    if (url.pathname === '/231897.json' && announcement) {
-      const doc = {
-        code: '200', cjgg: '欢迎使用 razi！\n今晚 23:00 维护半小时。', gxrz: '1.0.4\n- 设置面板改为本地网页\n- 修复若干问题',
-        zxbb: '1.0.4',
-      };
-      for (let n = 1; n <= 6; n++) doc['gg' + n + 'tp'] = n <= 4 ? base + '/ad/' + n + '.png' : '';
-      doc.gg1lj = base + '/landing';
-      res.writeHead(200, { 'Content-Type': 'application/json; charset=utf-8' });
-      res.end(JSON.stringify(doc));
-    } else if (url.pathname === '/g') {
-      res.writeHead(200, { 'Content-Type': 'image/png' });
-      res.end(avatar);
-    } else if (url.pathname.startsWith('/ad/')) {
-      res.writeHead(200, { 'Content-Type': 'image/png' });
-      res.end(adPicture(Number(url.pathname.slice(4, 5))));
-    } else if (url.pathname === '/landing') {
-      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-      res.end('<!DOCTYPE html><title>landing</title>ok');
-    } else {
-      res.writeHead(404);
-      res.end('not found');
-    }
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, requests })));
-}
-
-// ---- razi-host -------------------------------------------------------------------------------
-function dataDir(runDir) { return path.join(runDir, 'plugin_data', 'razi'); }
-function writeSettings(runDir, text) {
-  fs.mkdirSync(dataDir(runDir), { recursive: true });
-  fs.writeFileSync(path.join(dataDir(runDir), '机器设置.ini'), toGbk(text.replace(/\n/g, '\r\n')));
-}
-function readSettings(runDir) {
-  const file = path.join(dataDir(runDir), '机器设置.ini');
-  return fs.existsSync(file) ? fromGbk(fs.readFileSync(file)) : '';
-}
-
-async function startHost(runDir) {
-  const args = ['--run-dir', wine ? 'Z:' + runDir.replace(/\//g, '\\') : runDir, '--plugin', pluginPath];
-  const child = wine
-    ? spawn('wine', [hostPath, ...args], {
-      cwd: path.dirname(hostPath),
-      env: { ...process.env, WINEDEBUG: '-all', WINEPREFIX: process.env.WINEPREFIX || path.join(path.dirname(hostPath), 'wineprefix') },
-    })
-    : spawn(hostPath, args, { cwd: runDir });
-  let output = '';
-  const address = new Promise((resolve, reject) => {
-    const take = (d) => {
-      output += d.toString();
-      const match = output.match(/settings panel: (http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+)/);
-      if (match) resolve(match[1]);
-    };
-    child.stdout.on('data', take);
-    child.stderr.on('data', take);
-    child.on('exit', () => reject(new Error('razi-host ended:\n' + output)));
-  });
-  child.stdin.write(':settings\n');
-  let timer;
-  const timeout = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error('no panel address:\n' + output)), wine ? 300000 : 20000);
-  });
-  try {
-    return { child, address: await Promise.race([address, timeout]), output: () => output };
-  } catch (e) {
-    child.kill('SIGKILL');
-    throw e;
-  } finally {
-    clearTimeout(timer);
-  }
-}
-function stopHost(host) {
-  return new Promise((resolve) => {
-    if (host.child.exitCode !== null) { resolve(); return; }
-    host.child.on('exit', resolve);
-    host.child.stdin.end(':quit\n');
-  });
-}
+const {
+  check, runChecks, startFakeService, writeData, writeSettings, readSettings, startHost, stopHost,
+  openBrowser, closeBrowser, control, expectBox, dismissBox, shot, until, valueIs,
+} = require('./harness').setup();
 
 // True once nothing listens on the port any more.
 async function portClosed(port) {
@@ -186,34 +34,6 @@ async function portClosed(port) {
   return false;
 }
 
-// ---- The browser -----------------------------------------------------------------------------
-async function openBrowser() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'razi-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM, headless: true, args: CHROMIUM_FLAGS,
-    viewport: { width: 920, height: 580 },
-  });
-  return { context, profile };
-}
-async function closeBrowser(browser) {
-  await browser.context.close();
-  fs.rmSync(browser.profile, { recursive: true, force: true });
-}
-
-const control = (page, name) => page.locator('[data-control="' + name + '"]');
-async function expectBox(page, text) {
-  const dialog = page.locator('#modal');
-  await dialog.waitFor({ state: 'visible' });
-  assert.equal(await page.locator('#modal-text').textContent(), text);
-}
-async function dismissBox(page) {
-  await control(page, '消息框_确定').click();
-  await page.locator('#modal').waitFor({ state: 'hidden' });
-}
-async function shot(page, name) {
-  fs.mkdirSync(shots, { recursive: true });
-  await page.screenshot({ path: path.join(shots, name + '.png') });
-}
 // The glow's rings, outermost first, as alpha values of 255 (each must have the given colour).
 async function ringAlphas(page, rgb) {
   const colours = await page.$$eval('.glow .ring', (rings) => rings.map((r) => getComputedStyle(r).borderTopColor));
@@ -224,27 +44,14 @@ async function ringAlphas(page, rgb) {
   });
 }
 
-// Waits until the condition holds (the page renders the model a moment after each change).
-async function until(condition, what) {
-  for (let i = 0; i < 200; i++) {
-    if (await condition()) return;
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error('timed out waiting for ' + what);
-}
-const valueIs = (page, name, text) => until(async () => (await control(page, name).inputValue()) === text, name + ' = ' + text);
-
-const checks = [];
-function check(name, fn) { checks.push({ name, fn }); }
-
 // ---- Checks ----------------------------------------------------------------------------------
 check('success: home page, glow, navigation, saving every page, closing', async () => {
   const fake = await startFakeService(true);
-  const base = 'http://127.0.0.1:' + fake.server.address().port;
+  const base = fake.base;
   const runDir = fs.mkdtempSync(path.join(os.tmpdir(), 'razi-panel-'));
   writeSettings(runDir, '[接口地址]\n全部=' + base + '\n[主人QQ]\nQQ=10001\n');
   const dayFile = '[今日注册]\n数量=3\n[今日使用用户]\na=真\nb=真\n[今日处理消息]\n数量=128\n';
-  fs.writeFileSync(path.join(dataDir(runDir), '当天数据删除.ini'), toGbk(dayFile.replace(/\n/g, '\r\n')));
+  writeData(runDir, '当天数据删除.ini', dayFile);
   const host = await startHost(runDir);
   const browser = await openBrowser();
   try {
@@ -386,7 +193,7 @@ check('success: home page, glow, navigation, saving every page, closing', async 
 
 check('failure: no announcement gives the red glow and the failure message box', async () => {
   const fake = await startFakeService(false);
-  const base = 'http://127.0.0.1:' + fake.server.address().port;
+  const base = fake.base;
   const runDir = fs.mkdtempSync(path.join(os.tmpdir(), 'razi-panel-'));
   writeSettings(runDir, '[接口地址]\n全部=' + base + '\n');
   const host = await startHost(runDir);
@@ -455,7 +262,7 @@ check('refusals: another site cannot read or drive the panel', async () => {
 
 check('wine: razi.dll serves the home and basic settings pages', async () => {
   const fake = await startFakeService(true);
-  const base = 'http://127.0.0.1:' + fake.server.address().port;
+  const base = fake.base;
   const runDir = fs.mkdtempSync(path.join(os.tmpdir(), 'razi-panel-'));
   writeSettings(runDir, '[接口地址]\n全部=' + base + '\n[主人QQ]\nQQ=10001\n');
   const host = await startHost(runDir);
@@ -486,24 +293,4 @@ check('wine: razi.dll serves the home and basic settings pages', async () => {
   }
 });
 
-// The harness, for the browser tests of other pages (run with the same options).
-module.exports = {
-  toGbk, fromGbk, png, startFakeService, dataDir, writeSettings, readSettings, startHost, stopHost,
-  portClosed, openBrowser, closeBrowser, control, expectBox, dismissBox, shot, until, valueIs,
-};
-
-if (require.main === module) (async () => {
-  let failed = 0;
-  for (const { name, fn } of checks) {
-    if (wine !== name.startsWith('wine:')) continue;
-    try {
-      await fn();
-      console.log('ok   ' + name);
-    } catch (e) {
-      failed++;
-      console.log('FAIL ' + name + '\n' + (e && e.stack ? e.stack : e));
-    }
-  }
-  console.log('screenshots: ' + shots);
-  process.exit(failed ? 1 : 0);
-})();
+runChecks();

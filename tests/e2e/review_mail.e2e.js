@@ -13,14 +13,9 @@ const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const h = require('./harness');
+const h = require('./harness').setup();
 
-const chromium = h.requireChromium();
-const hostPath = path.resolve(h.option('--host'));
-const pluginPath = path.resolve(h.option('--plugin'));
-const shots = path.resolve(h.option('--shots', path.join(os.tmpdir(), 'razi-panel-shots')));
-const control = h.control;
-const shot = (page, name) => h.shot(page, shots, name);
+const { check, control, shot } = h;
 
 // ---- The fake mail server (tests/support/fake_smtp.py) ---------------------------------------
 function startMailServer() {
@@ -62,9 +57,6 @@ const rows = (page) => page.$$eval('[data-control="漂流瓶列表框"] tbody tr
 const rowOf = (page, number) => page.locator('[data-control="漂流瓶列表框"] tbody tr', { hasText: number });
 const notBusy = (page) => page.locator('[data-control="处理中"]').waitFor({ state: 'hidden' });
 
-const checks = [];
-function check(name, fn) { checks.push({ name, fn }); }
-
 check('game settings and moderation: save, approve, a stale row refused, reject', async () => {
   const web = await h.startWebService((url, res) => { res.writeHead(404); res.end(); });
   const smtp = await startMailServer();
@@ -78,8 +70,8 @@ check('game settings and moderation: save, approve, a stale row refused, reject'
     '[1007]\n用户QQ=123456\n瓶子内容=第一行【换行】第二行\n扔出时间=2024年9月21日14时5分30秒\n' +
     '[1008]\n用户QQ=222222\n瓶子内容=今天天气不错\n扔出时间=2024年9月21日15时0分0秒\n' +
     '[1009]\n用户QQ=333333\n瓶子内容=大海真蓝\n扔出时间=2024年9月21日16时0分0秒\n');
-  const host = await h.startHost(hostPath, pluginPath, runDir);
-  const browser = await h.openBrowser(chromium);
+  const host = await h.startHost(runDir);
+  const browser = await h.openBrowser();
   try {
     const page = await openPanel(browser, host);
 
@@ -185,9 +177,9 @@ check('other settings: mail over STARTTLS, the code never sent to the page, the 
   const smtp = await startMailServer();
   const runDir = fs.mkdtempSync(path.join(os.tmpdir(), 'razi-mail-'));
   h.writeData(runDir, '机器设置.ini', '[接口地址]\n全部=' + web.base + '\n' + mailSettings(smtp, stored));
-  const host = await h.startHost(hostPath, pluginPath, runDir);
+  const host = await h.startHost(runDir);
   host.say(':log on');  // the plugin's log lines in the output, searched for the code at the end
-  const browser = await h.openBrowser(chromium);
+  const browser = await h.openBrowser();
   // Every answer the page receives, to search for the code afterwards.
   const bodies = [];
   browser.context.on('response', (response) => {
@@ -283,4 +275,4 @@ check('other settings: mail over STARTTLS, the code never sent to the page, the 
   assert.equal(host.output().includes(stored) || host.output().includes(typed), false, 'no code in the log');
 });
 
-h.runChecks(checks, shots);
+h.runChecks();
