@@ -33,6 +33,7 @@ const std::map<std::string, Action, std::less<>>& Buttons() {
     table["按钮_刷新菜单"] = simple(&RefreshMenus);
     table["按钮_默认菜单"] = simple(&WriteDefaultMenuSet);
     table["按钮_菜单变量"] = simple(&ShowMenuVariables);
+    table["按钮_备份数据"] = simple(&PressBackup);
     for (const char* idle : {"检测版本", "点击更新", kMinimiseButton}) {
       table[idle] = [](PanelModel&, const PanelEvent&) {};
     }
