@@ -35,21 +35,19 @@ std::string_view Extension(PictureFormat format) {
   return ".jpg";
 }
 
-std::string WaitingFolder() {
-  std::string folder = DataDir();
-  if (folder.empty()) return {};
-  if (folder.back() != '\\' && folder.back() != '/') folder += platform::kPathSeparator;
-  return folder + std::string(kWaitingPictureFolder);
-}
-
 // The kept picture's path in one format; empty when the number names no file (the bottle's
 // picture file rules apply).
 std::string WaitingPath(std::string_view number, PictureFormat format) {
   if (BottlePicturePath(number).empty()) return {};
-  const std::string folder = WaitingFolder();
-  if (folder.empty()) return {};
-  return folder + platform::kPathSeparator + "编号" + std::string(number) +
-         std::string(Extension(format));
+  std::string path = DataDir();
+  if (path.empty()) return {};
+  if (path.back() != '\\' && path.back() != '/') path += platform::kPathSeparator;
+  path.append(kWaitingPictureFolder);
+  path += platform::kPathSeparator;
+  path += "编号";
+  path.append(number);
+  path.append(Extension(format));
+  return path;
 }
 
 std::uint32_t Little32(std::string_view bytes, std::size_t at) {
