@@ -194,7 +194,12 @@ std::string ByteSizeText(std::uint64_t bytes) {
     unit *= 1024;
     ++index;
   }
-  const std::uint64_t tenths = (bytes * 10 + unit / 2) / unit;
+  std::uint64_t tenths = (bytes * 10 + unit / 2) / unit;
+  if (tenths >= 10240 && index < 3) {  // 1023.96KB shows as 1.0MB, not 1024.0KB
+    unit *= 1024;
+    ++index;
+    tenths = (bytes * 10 + unit / 2) / unit;
+  }
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + units[index];
 }
 

@@ -209,5 +209,14 @@ TEST_F(BackupTest, ThePanelButtonBacksUpAndSaysWhere) {
   EXPECT_NE(answer->body.find(escaped), std::string::npos) << answer->body;
 }
 
+TEST(ByteSizeTextTest, SizesForPeople) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0B"},           {1023, "1023B"},     {1024, "1.0KB"},
+      {1126, "1.1KB"},     {12595, "12.3KB"},   {1048575, "1.0MB"},
+      {4194304, "4.0MB"},  {1288490189, "1.2GB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(ByteSizeText(bytes), text) << bytes;
+}
+
 }  // namespace
 }  // namespace razi::test
