@@ -207,8 +207,11 @@ void CheckBackup(razi::sim::SimHost& host) {
     }
     if (!it->is_regular_file()) continue;
     const fs::path relative = fs::relative(it->path(), DataFolder());
-    // The files that counted the backup message itself may have changed after the copy.
-    if (relative == L"机器设置.ini" || relative == L"当天数据删除.ini") continue;
+    // The files that counted the backup message itself may have changed after the copy, and
+    // the journal holds the changes made since.
+    if (relative == L"机器设置.ini" || relative == L"当天数据删除.ini" ||
+        relative.wstring().starts_with(L"写入日志.dat"))
+      continue;
     ++files;
     if (FileBytes(it->path()) != FileBytes(backups[0] / relative)) {
       const std::u8string name = relative.u8string();
@@ -596,7 +599,6 @@ int main(int argc, char** argv) {
         "channel exports return 0");
 
   CheckRunStatus(host);
-  CheckBackup(host);
 
   if (service.empty()) {
     std::printf("no fake web service given: web checks skipped\n");
@@ -606,6 +608,7 @@ int main(int argc, char** argv) {
     CheckWebContent(host, service);
     CheckComposedAvatars(host, service);
   }
+  CheckBackup(host);
   host.Disable();
   std::printf("%d passed, %d failed\n", checks - failures, failures);
   return failures == 0 ? 0 : 1;
