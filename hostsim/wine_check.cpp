@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "composition_check.h"
 #include "platform/platform.h"
@@ -156,6 +157,71 @@ void CheckRunStatus(razi::sim::SimHost& host) {
   Check(disk && *disk > 0, "run status: free space of C: read (GetDiskFreeSpaceExW)");
   Check(Contains(report, "累计消息：") && Contains(report, "____________"),
         "run status: the counters follow");
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes;
+  char buf[4096];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0)
+    bytes.append(buf, static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+// "备份数据": the data folder copied through the Win32 platform layer (folders listed, files
+// copied, the finished folder renamed), nested folders and binary files byte for byte.
+void CheckBackup(razi::sim::SimHost& host) {
+  namespace fs = std::filesystem;
+  using razi::platform::GbkToUtf8;
+  using razi::platform::Utf8ToGbk;
+  {
+    std::ofstream settings(DataFolder() / L"机器设置.ini", std::ios::binary | std::ios::app);
+    settings << Utf8ToGbk("[主人QQ]\r\nQQ=2000000002\r\n");
+  }
+  fs::create_directories(DataFolder() / L"漂流瓶内容图片");
+  const std::string picture("\xFF\xD8\xFF\xE0\0\r\n\x1A\xFF picture", 17);
+  std::ofstream(DataFolder() / L"漂流瓶内容图片" / L"编号1000.jpg", std::ios::binary) << picture;
+  host.OverrideContext(std::nullopt);
+  host.TakeRequests();
+  host.GroupMessage("g1", "u9", Utf8ToGbk("备份数据"));
+  std::string reply;
+  for (const auto& request : host.Requests())
+    if (request.code == 34 && request.fields.size() > 3) reply = GbkToUtf8(request.fields[3]);
+  std::printf("  backup reply:\n%s\n", reply.c_str());
+  std::vector<fs::path> backups;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(DataFolder() / L"数据备份", error))
+    if (entry.is_directory()) backups.push_back(entry.path());
+  Check(reply.rfind("数据备份完成！\r\n位置：数据备份\\", 0) == 0 && backups.size() == 1 &&
+            reply.find(backups.empty() ? std::string("?") : backups[0].filename().string()) !=
+                std::string::npos,
+        "backup: the owner's backup goes to one dated folder, named in the reply");
+  if (backups.empty()) return;
+  bool same = true;
+  std::size_t files = 0;
+  for (auto it = fs::recursive_directory_iterator(DataFolder(), error);
+       it != fs::recursive_directory_iterator(); ++it) {
+    if (it.depth() == 0 && it->path().filename() == L"数据备份") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (!it->is_regular_file()) continue;
+    const fs::path relative = fs::relative(it->path(), DataFolder());
+    // The files that counted the backup message itself may have changed after the copy, and
+    // the journal holds the changes made since.
+    if (relative == L"机器设置.ini" || relative == L"当天数据删除.ini" ||
+        relative.wstring().starts_with(L"写入日志.dat"))
+      continue;
+    ++files;
+    if (FileBytes(it->path()) != FileBytes(backups[0] / relative)) {
+      const std::u8string name = relative.u8string();
+      std::printf("  differs: %s\n", std::string(name.begin(), name.end()).c_str());
+      same = false;
+    }
+  }
+  Check(same && files > 3 &&
+            FileBytes(backups[0] / L"漂流瓶内容图片" / L"编号1000.jpg") == picture,
+        "backup: every file and folder copied byte for byte");
 }
 
 razi::web::HttpResult Perform(const razi::web::HttpExchange& ex) {
@@ -542,6 +608,7 @@ int main(int argc, char** argv) {
     CheckWebContent(host, service);
     CheckComposedAvatars(host, service);
   }
+  CheckBackup(host);
   host.Disable();
   std::printf("%d passed, %d failed\n", checks - failures, failures);
   return failures == 0 ? 0 : 1;

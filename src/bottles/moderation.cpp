@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "bottles/bottle_pictures.h"
 #include "bottles/bottle_store.h"
 #include "bottles/reject_reason.h"
 #include "common/text.h"
@@ -198,7 +199,14 @@ ApproveOutcome ApproveBottle(std::string_view number, ModerationEntry entry,
   IniStore::WriteValue(kPublishedFile, number, kBottleAuthorKey, *author);
   IniStore::WriteValue(kPublishedFile, number, kBottleContentKey, content);
   IniStore::WriteValue(kPublishedFile, number, kBottleThrownAtKey, thrown_at);
-  if (picture_url.size() > kShortestPictureUrl) outcome.picture = SavePicture(number, picture_url);
+  if (picture_url.size() > kShortestPictureUrl) {
+    // The picture kept since the throw; a bottle queued without one is fetched now.
+    const std::optional<bool> kept = PublishWaitingPicture(number);
+    outcome.picture = !kept ? SavePicture(number, picture_url)
+                      : *kept ? PictureOutcome::kSaved
+                              : PictureOutcome::kFailed;
+  }
+  DiscardWaitingPicture(number);
 
   AddToCounter(kUserBottleCountsFile, kApprovedCountSection, *author);
   IniStore::WriteValue(kLatestPublishedFile, kLatestPublishedSection, *author, number);
@@ -228,6 +236,7 @@ RejectOutcome RejectBottle(std::string_view number, ModerationEntry entry,
   outcome.result = RejectOutcome::Result::kRejected;
   if (rejected) rejected();
   IniStore::DeleteSection(kReviewQueueFile, number);
+  DiscardWaitingPicture(number);
   decision.unlock();
 
   const std::string id(number);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "bottles/bottle_pictures.h"
 #include "bottles/bottle_store.h"
 #include "bottles/bottle_text.h"
 #include "bottles/throw_cooldown.h"
@@ -144,15 +145,26 @@ void ThrowBottle(const GroupMessage& message) {
   if (content.text.size() > kLongestText || content.text.size() < kShortestText) {
     return Reply(message, kLengthReply);
   }
-
   const DateTime now = StampNow();
   if (std::optional<std::string> wait = ThrowCooldownRefusal(message.user, now)) {
     return Reply(message, *wait);
   }
+  // The picture is fetched now, while the chat's link still works; one that cannot be had stops
+  // the throw before anything is written.
+  std::optional<ThrownPicture> picture;
+  if (ThrowFetchesPicture(content.picture_url)) {
+    picture = FetchThrownPicture(content.picture_url);
+    if (picture->problem != ThrownPicture::Problem::kNone) {
+      return Reply(message, ThrownPictureReply(picture->problem));
+    }
+  }
+
   const std::string number = NextBottleNumber();
+  if (picture && !KeepWaitingPicture(number, *picture)) return Reply(message, kNotSavedReply);
   // A number the store cannot hold as a section (a hand-edited counter) fails the throw before
   // anything is counted or charged.
   if (!IniStore::WriteValue(kReviewQueueFile, number, kBottleAuthorKey, message.user)) {
+    DiscardWaitingPicture(number);
     return Reply(message, kNotSavedReply);
   }
   IniStore::WriteValue(kReviewQueueFile, number, kBottleContentKey, content.text);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bottles/bottle_pictures.h"
 #include "bottles/bottle_places.h"
 #include "bottles/bottle_store.h"
 #include "bottles/command_argument.h"
@@ -40,6 +41,7 @@ void WithdrawBottle(const GroupMessage& message) {
     return Reply(message, "只能撤回自己的漂流瓶哦！");
   }
   IniStore::DeleteSection(kReviewQueueFile, number);
+  DiscardWaitingPicture(number);
   TakeOutOfSea(number, message.user);
   IniStore::DeleteSection(kReportFile, number);
   const std::string picture = BottlePicturePath(number);

@@ -20,5 +20,6 @@ void RepeatCommand(const GroupMessage& message);        // "复读" + content
 void UpdateCheckCommand(const GroupMessage& message);   // "检测更新"
 void UpdateLogCommand(const GroupMessage& message);     // "更新日志"
 void GrantPointsCommand(const GroupMessage& message);   // "加积分" + UserQQ + "*" + amount
+void BackupCommand(const GroupMessage& message);        // "备份数据"
 
 }  // namespace razi

@@ -32,6 +32,7 @@ constexpr OwnerCommand kOwnerCommands[] = {
     {"检测更新", false, "无权限！", UpdateCheckCommand},
     {"更新日志", false, "无权限！", UpdateLogCommand},
     {"加积分", false, "你无权限操作！", GrantPointsCommand},
+    {"备份数据", true, "你无权限操作！", BackupCommand},
 };
 
 bool Matches(const OwnerCommand& command, std::string_view text) {

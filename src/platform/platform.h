@@ -55,6 +55,17 @@ struct FolderEntry {
 };
 // The plain files directly inside the folder (no subfolders); empty when it cannot be read.
 std::vector<FolderEntry> ListFiles(const std::string& folder);
+// The names of the folders directly inside the folder (not "." or "..", and on POSIX no
+// symbolic links to folders); empty when it cannot be read.
+std::vector<std::string> ListFolders(const std::string& folder);
+// Copies a file's bytes to a new file (which must not exist yet), readable by the owner only on
+// POSIX; the copy is on the disk when this returns. False (and no file left at `to`) when the
+// source could not be read or the copy not written whole.
+bool CopyFileBytes(const std::string& from, const std::string& to);
+// Renames a folder; false when `to` already exists or the rename failed.
+bool RenameFolder(const std::string& from, const std::string& to);
+// Removes an empty folder.
+bool RemoveEmptyFolder(const std::string& path);
 
 // ---- Clocks --------------------------------------------------------------------------------
 

@@ -4,7 +4,9 @@
 
 #include "host/plugin.h"
 #include "platform/platform.h"
+#include "store/data_backup.h"
 #include "store/ini_store.h"
+#include "store/network_clock.h"
 #include "web/http_client.h"
 #include "web/json_doc.h"
 #include "web/services.h"
@@ -47,6 +49,7 @@ void InitialiseHomePage(PanelModel& model) {
   model.SetVisible("转圈圈", true);
   model.SetText("检测版本", "检测版本");
   model.SetText("点击更新", "点击更新");
+  model.SetText("按钮_备份数据", "备份数据");
   model.SetText("标签_正在连接", "● 正在连接服务器....");
   for (int n = 1; n <= 6; ++n) model.SetText(AdControl(n), "");
 }
@@ -111,6 +114,11 @@ void PressAdvertisement(PanelModel& model, int number) {
   } else {
     model.ShowMessage("投放广告", "投放广告联系QQ: 1000000001");
   }
+}
+
+void PressBackup(PanelModel& model) {
+  const BackupResult result = BackupDataFolder(StampNow());
+  model.ShowMessage("数据备份", BackupReportText(result, true));
 }
 
 }  // namespace razi::settings_ui

@@ -62,6 +62,7 @@ const std::map<std::string, Action, std::less<>>& Buttons() {
     table["按钮_连接邮箱"] = simple(&TestMailConnection);
     table["按钮_发送邮件"] = simple(&SendTestMail);
     table["按钮_查绑"] = simple(&LookUpBinding);
+    table["按钮_备份数据"] = simple(&PressBackup);
     for (const char* idle : {"检测版本", "点击更新", kMinimiseButton}) {
       table[idle] = [](PanelModel&, const PanelEvent&) {};
     }

@@ -488,14 +488,22 @@ std::string WinHttpTextRequest(WebOptions& options) {
   return std::move(result.body);
 }
 
-std::string PlainGet(std::string_view url) {
-  if (!IsWebUrl(url)) return {};
+HttpResult PlainGetExchange(std::string_view url, std::uint64_t max_body_bytes) {
+  if (!IsWebUrl(url)) {
+    HttpResult refused;
+    refused.failure = HttpFailure::kBadUrl;
+    return refused;
+  }
   HttpExchange ex;
   ex.url = WireUrl(url);
   ex.http10 = true;
   ex.headers = {{"Accept", "*/*"}, {"User-Agent", std::string(kUserAgentMsie6)}};
-  ex.max_body_bytes = DownloadLimitBytes();
-  HttpResult result = CurrentTransport().Perform(ex);
+  ex.max_body_bytes = max_body_bytes;
+  return CurrentTransport().Perform(ex);
+}
+
+std::string PlainGet(std::string_view url) {
+  HttpResult result = PlainGetExchange(url, DownloadLimitBytes());
   if (!result.ok()) return {};
   return std::move(result.body);
 }

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "web/http_transport.h"
+
 namespace razi::web {
 
 // Request options of WebRequest, InetRequest and WinHttpTextRequest. Fields after "Results" are
@@ -64,6 +66,10 @@ std::string InetRequest(std::string_view url);
 std::string WinHttpTextRequest(WebOptions& options);
 // A plain HTTP/1.0 GET with "Accept: */*" and the MSIE 6.0 user agent; the body or empty bytes.
 std::string PlainGet(std::string_view url);
+// The same request with a body limit of its own, answering the whole exchange (status, failure)
+// so a caller can tell an unreachable address from a body that is too large. Anything but an
+// http or https address fails as kBadUrl without a request.
+HttpResult PlainGetExchange(std::string_view url, std::uint64_t max_body_bytes);
 
 // The random one-liner ("随机一言"); empty when the service fails.
 std::string RandomOneLiner();

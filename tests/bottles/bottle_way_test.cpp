@@ -171,7 +171,7 @@ TEST_F(BottleWayTest, FromThrowToDeletion) {
             "#2023/11/21 14:05->漂流瓶ID：1001正在审核中..."
             "#2023/11/21 14:05->漂流瓶ID：1000正在审核中...");
   EXPECT_EQ(Ini("用户通知.ini", "通知内容", "234567"), "<none>");
-  // The picture was fetched once, by the approval.
+  // The picture was fetched once, by the throw.
   int picture_requests = 0;
   for (const auto& request : web_.Requests()) picture_requests += request.Path() == "/pic/sea.jpg";
   EXPECT_EQ(picture_requests, 1);

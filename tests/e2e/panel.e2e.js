@@ -81,6 +81,21 @@ check('success: home page, glow, navigation, saving every page, closing', async 
     await shot(page, '1-home-message-box');
     await dismissBox(page);
 
+    // The backup button: a dated copy of the data folder, its place and size in a message box.
+    await control(page, '按钮_备份数据').click();
+    await page.locator('#modal').waitFor({ state: 'visible' });
+    assert.equal(await page.locator('#modal-title').textContent(), '数据备份');
+    const backups = fs.readdirSync(path.join(dataDir(runDir), '数据备份'));
+    assert.equal(backups.length, 1);
+    assert.match(backups[0], /^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d$/);
+    const report = await page.locator('#modal-text').textContent();
+    assert.ok(report.startsWith('数据备份完成！\r\n位置：' + path.join(dataDir(runDir), '数据备份', backups[0]) + '\r\n大小：'), report);
+    assert.match(report, /个文件）\r\n现有备份1份$/);
+    assert.deepEqual(fs.readFileSync(path.join(dataDir(runDir), '数据备份', backups[0], '当天数据删除.ini')),
+      fs.readFileSync(path.join(dataDir(runDir), '当天数据删除.ini')));
+    await shot(page, '1-home-backup');
+    await dismissBox(page);
+
     // Side buttons: exactly one selected, its page shown.
     const sides = ['插件首页', '基本设置', '游戏设定', '娱乐设置', '数据查询', '其他设置'];
     for (let n = sides.length; n >= 1; n--) {

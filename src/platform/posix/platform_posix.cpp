@@ -239,6 +239,60 @@ std::vector<FolderEntry> ListFiles(const std::string& folder) {
 
 bool RemoveFile(const std::string& path) { return ::unlink(Native(path).c_str()) == 0; }
 
+std::vector<std::string> ListFolders(const std::string& folder) {
+  std::vector<std::string> folders;
+  std::string native = Native(folder);
+  DIR* dir = ::opendir(native.c_str());
+  if (dir == nullptr) return folders;
+  if (!native.empty() && native.back() != '/') native += '/';
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::lstat((native + entry->d_name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    folders.push_back(Utf8ToGbk(name));
+  }
+  ::closedir(dir);
+  return folders;
+}
+
+bool CopyFileBytes(const std::string& from, const std::string& to) {
+  int in = ::open(Native(from).c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const std::string target = Native(to);
+  int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool ok = true;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    if (!WriteAll(out, std::string_view(buf, static_cast<std::size_t>(n)))) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(in);
+  if (ok && ::fdatasync(out) != 0) ok = false;
+  if (::close(out) != 0) ok = false;
+  if (!ok) ::unlink(target.c_str());
+  return ok;
+}
+
+bool RenameFolder(const std::string& from, const std::string& to) {
+  const std::string target = Native(to);
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0) return false;
+  return ::rename(Native(from).c_str(), target.c_str()) == 0;
+}
+
+bool RemoveEmptyFolder(const std::string& path) { return ::rmdir(Native(path).c_str()) == 0; }
+
 std::int64_t PerformanceCounter() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);

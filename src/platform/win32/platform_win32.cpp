@@ -171,6 +171,50 @@ std::vector<FolderEntry> ListFiles(const std::string& folder) {
 
 bool RemoveFile(const std::string& path) { return DeleteFileW(Native(path).c_str()) != 0; }
 
+std::vector<std::string> ListFolders(const std::string& folder) {
+  std::vector<std::string> folders;
+  std::wstring pattern = Native(folder);
+  if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return folders;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    // Junctions and folder links are not followed.
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+    const std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    folders.push_back(FromWide(name, 936));
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  return folders;
+}
+
+bool CopyFileBytes(const std::string& from, const std::string& to) {
+  const std::wstring target = Native(to);
+  if (!CopyFileW(Native(from).c_str(), target.c_str(), TRUE)) {
+    // A copy cut short may leave a partial file behind; an existing target is never touched.
+    if (GetLastError() != ERROR_FILE_EXISTS) DeleteFileW(target.c_str());
+    return false;
+  }
+  HANDLE h = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool ok = h != INVALID_HANDLE_VALUE;
+  if (ok && !FlushFileBuffers(h)) ok = false;
+  if (h != INVALID_HANDLE_VALUE && !CloseHandle(h)) ok = false;
+  if (!ok) DeleteFileW(target.c_str());
+  return ok;
+}
+
+bool RenameFolder(const std::string& from, const std::string& to) {
+  return MoveFileExW(Native(from).c_str(), Native(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool RemoveEmptyFolder(const std::string& path) {
+  return RemoveDirectoryW(Native(path).c_str()) != 0;
+}
+
 std::int64_t PerformanceCounter() {
   LARGE_INTEGER v{};
   QueryPerformanceCounter(&v);

@@ -1,0 +1,22 @@
+// "备份数据": the owner backs up the whole data folder from the chat.
+#include "owner/owner.h"
+
+#include "pipeline/reply.h"
+#include "store/data_backup.h"
+#include "store/ini_store.h"
+#include "store/network_clock.h"
+
+namespace razi {
+
+void BackupCommand(const GroupMessage& message) {
+  // Only a configured owner: the fallback owner number is one anybody could bind.
+  if (IniStore::ReadValue(kSettingsFile, "主人QQ", "QQ", "").empty()) {
+    std::string refusal = "你无权限操作！";
+    SendReply(message.context, message.group, refusal);
+    return;
+  }
+  std::string reply = BackupReportText(BackupDataFolder(StampNow()), false);
+  SendReply(message.context, message.group, reply);
+}
+
+}  // namespace razi

@@ -1,0 +1,24 @@
+#include "store/extra_settings.h"
+
+#include <string>
+
+#include "store/ini_store.h"
+
+namespace razi {
+
+std::int64_t ExtraSettingNumber(std::string_view key, std::int64_t default_value,
+                                std::int64_t lowest, std::int64_t highest) {
+  const std::string text = IniStore::ReadValue(kExtraSettingsFile, kExtraSettingsSection, key, "");
+  std::size_t start = 0, end = text.size();
+  while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
+  while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  if (start == end || end - start > 18) return default_value;
+  std::int64_t value = 0;
+  for (std::size_t i = start; i < end; ++i) {
+    if (text[i] < '0' || text[i] > '9') return default_value;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value < lowest || value > highest ? default_value : value;
+}
+
+}  // namespace razi
