@@ -20,7 +20,7 @@
 #include "pipeline/group_pipeline.h"
 #include "platform/platform.h"
 #include "store/ini_store.h"
-#include "store/network_clock.h"
+#include "web/network_clock.h"
 #include "support/fake_web_service.h"
 #include "support/temp_dir.h"
 

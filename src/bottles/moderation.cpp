@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "store/ini_document.h"
 #include "store/ini_store.h"
-#include "store/network_clock.h"
+#include "web/network_clock.h"
 #include "store/notices.h"
 #include "store/usage_stats.h"
 #include "web/http_client.h"

@@ -10,7 +10,7 @@
 #include "pipeline/reply.h"
 #include "store/ini_document.h"
 #include "store/ini_store.h"
-#include "store/network_clock.h"
+#include "web/network_clock.h"
 #include "store/notices.h"
 
 namespace razi {

@@ -15,7 +15,7 @@
 #include "common/text.h"
 #include "pipeline/reply.h"
 #include "store/ini_store.h"
-#include "store/network_clock.h"
+#include "web/network_clock.h"
 #include "store/usage_stats.h"
 
 namespace razi {

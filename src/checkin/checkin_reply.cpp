@@ -9,7 +9,7 @@
 #include "pipeline/reply.h"
 #include "platform/platform.h"
 #include "store/ini_store.h"
-#include "store/network_clock.h"
+#include "web/network_clock.h"
 #include "web/encoding.h"
 #include "web/http_client.h"
 #include "web/json_doc.h"

@@ -7,7 +7,7 @@
 #include "games/games.h"
 #include "pipeline/identity.h"
 #include "pipeline/reply.h"
-#include "store/network_clock.h"
+#include "web/network_clock.h"
 #include "store/usage_stats.h"
 #include "web/encoding.h"
 #include "web/http_client.h"

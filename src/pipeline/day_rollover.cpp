@@ -4,7 +4,7 @@
 
 #include "pipeline/reply.h"
 #include "store/ini_store.h"
-#include "store/network_clock.h"
+#include "web/network_clock.h"
 
 namespace razi {
 namespace {

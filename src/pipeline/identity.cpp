@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 #include "store/date_time_text.h"
 #include "store/ini_store.h"
-#include "store/network_clock.h"
+#include "web/network_clock.h"
 #include "store/notices.h"
 #include "store/usage_stats.h"
 #include "web/encoding.h"

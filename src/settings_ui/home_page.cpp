@@ -6,7 +6,7 @@
 #include "platform/platform.h"
 #include "store/data_backup.h"
 #include "store/ini_store.h"
-#include "store/network_clock.h"
+#include "web/network_clock.h"
 #include "web/http_client.h"
 #include "web/json_doc.h"
 #include "web/services.h"

@@ -10,7 +10,7 @@
 #include "host/intake.h"
 #include "pipeline/group_pipeline.h"
 #include "store/ini_store.h"
-#include "store/network_clock.h"
+#include "web/network_clock.h"
 #include "support/core_fixture.h"
 #include "support/fake_web_service.h"
 

@@ -6,7 +6,7 @@
 #include "bottles/moderation.h"
 #include "platform/platform.h"
 #include "store/ini_store.h"
-#include "store/network_clock.h"
+#include "web/network_clock.h"
 #include "store/notices.h"
 #include "support/core_fixture.h"
 #include "support/fake_web_service.h"

@@ -9,7 +9,7 @@
 #include "checkin/checkin.h"
 #include "checkin/points.h"
 #include "store/ini_store.h"
-#include "store/network_clock.h"
+#include "web/network_clock.h"
 #include "store/usage_stats.h"
 #include "support/fake_web_service.h"
 #include "support/store_fixture.h"

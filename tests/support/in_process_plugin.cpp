@@ -9,7 +9,7 @@
 #include "platform/platform.h"
 #include "store/ini_document.h"
 #include "store/ini_store.h"
-#include "store/network_clock.h"
+#include "web/network_clock.h"
 
 namespace razi::test {
 

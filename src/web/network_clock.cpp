@@ -1,4 +1,4 @@
-#include "store/network_clock.h"
+#include "web/network_clock.h"
 
 #include <cstdint>
 #include <ctime>
