@@ -17,7 +17,6 @@ namespace razi {
 namespace {
 
 constexpr std::string_view kReportCommand = "举报漂流瓶";
-constexpr std::int64_t kDefaultThreshold = 3;
 
 void Reply(const GroupMessage& message, std::string text) {
   SendReply(message.context, message.group, text);
@@ -81,8 +80,7 @@ void ReportBottle(const GroupMessage& message) {
     return Reply(message, "请检查瓶子编号是否正确！\r\n例如：举报漂流瓶 10093");
   }
 
-  const std::int64_t threshold =
-      std::max<std::int64_t>(1, ExtraBottleSetting(kReportThresholdKey, kDefaultThreshold));
+  const std::int64_t threshold = ReportThreshold();
   const int count = PendingReports(number);
   if (count < threshold || !SendBackToReview(number, *author, places.published.has_value())) {
     return Reply(message, "举报成功！\r\n瓶子编号：[" + number + "]\r\n感谢你的反馈！");

@@ -10,7 +10,7 @@
 namespace razi {
 
 std::optional<std::string> ThrowCooldownRefusal(std::string_view user, const DateTime& now) {
-  const std::int64_t wait = ExtraBottleSetting(kThrowCooldownKey, 0);
+  const std::int64_t wait = ThrowCooldownSeconds();
   if (wait <= 0) return std::nullopt;
   const std::optional<std::int64_t> last =
       ThrowSeconds(IniStore::ReadValue(kLastThrowFile, kLastThrowSection, user, ""));
@@ -22,7 +22,7 @@ std::optional<std::string> ThrowCooldownRefusal(std::string_view user, const Dat
 }
 
 void RecordThrowMoment(std::string_view user, const DateTime& now) {
-  if (ExtraBottleSetting(kThrowCooldownKey, 0) <= 0) return;
+  if (ThrowCooldownSeconds() <= 0) return;
   IniStore::WriteValue(kLastThrowFile, kLastThrowSection, user, DateTimeText(now));
 }
 
