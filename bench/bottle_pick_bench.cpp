@@ -15,6 +15,7 @@
 #include "bottles/pick_bottle.h"
 #include "common/number.h"
 #include "common/random.h"
+#include "bench_data_folder.h"
 #include "host/plugin.h"
 #include "naive_profile.h"
 #include "platform/platform.h"
@@ -30,32 +31,11 @@ constexpr int kUsers = 100000;
 std::string UserQQ(int i) { return std::to_string(10000000 + i); }
 std::string BottleNumber(int i) { return "100" + std::to_string(i); }
 
-class DataFolder {
- public:
-  DataFolder() {
-    std::mt19937_64 rng(std::random_device{}());
-    path_ = fs::temp_directory_path() / ("razi-bottle-bench-" + std::to_string(rng()));
-    fs::create_directories(path_ / "漂流瓶内容图片");
-    razi::SetDataDir(razi::platform::Utf8ToGbk(path_.string()) + razi::platform::kPathSeparator);
-    razi::IniStore::ResetCache();
-  }
-  ~DataFolder() {
-    razi::IniStore::ResetCache();
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  // A file named in GBK.
-  fs::path File(const std::string& gbk) const { return path_ / razi::platform::GbkToUtf8(gbk); }
-  void Write(const std::string& gbk, const std::string& bytes) const {
-    std::ofstream(File(gbk), std::ios::binary) << bytes;
-  }
-
- private:
-  fs::path path_;
-};
+using razi::bench::DataFolder;
 
 // The stores as a sea of `bottles` published bottles and 100k users leave them.
 void FillStores(const DataFolder& folder, int bottles) {
+  folder.MakeFolder("漂流瓶内容图片");
   std::string sea = "[漂流瓶数量]\r\n数量=" + std::to_string(bottles) + "\r\n";
   std::string picks = "[被捡次数]\r\n", likes = "[点赞数量]\r\n", comments = "[评论内容]\r\n";
   for (int i = 0; i < bottles; ++i) {

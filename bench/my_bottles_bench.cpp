@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bottles/my_bottles.h"
+#include "bench_data_folder.h"
 #include "host/plugin.h"
 #include "platform/platform.h"
 #include "store/ini_store.h"
@@ -22,27 +23,7 @@ constexpr int kAuthors = 1000;
 
 std::string UserQQ(int i) { return std::to_string(10000000 + i); }
 
-class DataFolder {
- public:
-  DataFolder() {
-    std::mt19937_64 rng(std::random_device{}());
-    path_ = fs::temp_directory_path() / ("razi-my-bottles-bench-" + std::to_string(rng()));
-    fs::create_directories(path_);
-    razi::SetDataDir(razi::platform::Utf8ToGbk(path_.string()) + razi::platform::kPathSeparator);
-    razi::IniStore::ResetCache();
-  }
-  ~DataFolder() {
-    razi::IniStore::ResetCache();
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  void Write(const std::string& gbk, const std::string& bytes) const {
-    std::ofstream(path_ / razi::platform::GbkToUtf8(gbk), std::ios::binary) << bytes;
-  }
-
- private:
-  fs::path path_;
-};
+using razi::bench::DataFolder;
 
 std::string Record(int i) {
   return "[100" + std::to_string(i) + "]\r\n用户QQ=" + UserQQ(i % kAuthors) +

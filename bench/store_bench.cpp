@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data_folder.h"
 #include "host/plugin.h"
 #include "naive_profile.h"
 #include "platform/platform.h"
@@ -100,25 +101,7 @@ std::vector<std::string> NaiveSectionNames(const fs::path& path) {
 
 // ---- Fixtures ---------------------------------------------------------------------------------
 
-class DataFolder {
- public:
-  DataFolder() {
-    std::mt19937_64 rng(std::random_device{}());
-    path_ = fs::temp_directory_path() / ("razi-bench-" + std::to_string(rng()));
-    fs::create_directories(path_);
-    razi::SetDataDir(razi::platform::Utf8ToGbk(path_.string()) + razi::platform::kPathSeparator);
-    razi::IniStore::ResetCache();
-  }
-  ~DataFolder() {
-    razi::IniStore::ResetCache();
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  fs::path File(const char* name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+using razi::bench::DataFolder;
 
 // One section "S" of `keys` user counters, like the per-user files.
 void WriteKeysFile(const fs::path& path, int keys) {
@@ -177,7 +160,7 @@ void BM_IncrementAndCommit(benchmark::State& state) {
   DataFolder folder;
   const int keys = static_cast<int>(state.range(0));
   WriteKeysFile(folder.File("k.ini"), keys);
-  std::ofstream(folder.File("") / razi::platform::GbkToUtf8("机器设置.ini"), std::ios::binary)
+  std::ofstream(folder.File("机器设置.ini"), std::ios::binary)
       << "[存储设置]\r\n日志每次落盘=" << state.range(1) << "\r\n";
   razi::IniStore::StartBackground();
   const std::string key = MiddleKey(keys);

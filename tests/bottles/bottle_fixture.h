@@ -23,9 +23,7 @@ class BottleTest : public CoreTest {
     ResetNetworkClock();
     ScriptRandomDraws({});
     // 2024年9月21日14时5分30秒 in China time.
-    FakeResponse clock;
-    clock.headers = {{"Date", "Sat, 21 Sep 2024 06:05:30 GMT"}};
-    web_.Answer("/", clock);
+    web_.AnswerDate("/", "Sat, 21 Sep 2024 06:05:30 GMT");
     IniStore::WriteValue("机器设置.ini", "接口地址", "全部", web_.BaseUrl());
     Bind("s1", "123456", "小明");
   }

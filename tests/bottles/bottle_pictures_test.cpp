@@ -59,9 +59,7 @@ class BottlePictureTest : public PluginTest {
   void SetUp() override {
     PluginTest::SetUp();
     PointServicesAt(web_.BaseUrl());
-    FakeResponse clock;
-    clock.headers = {{"Date", "Tue, 21 Nov 2023 06:05:30 GMT"}};
-    web_.Answer("/", clock);
+    web_.AnswerDate("/", "Tue, 21 Nov 2023 06:05:30 GMT");
     Bind("author", "123456");
     Bind("member", "234567");
     Bind("boss", "900001");

@@ -33,9 +33,7 @@ class BottleWayTest : public PluginTest {
   void SetUp() override {
     PluginTest::SetUp();
     PointServicesAt(web_.BaseUrl());
-    FakeResponse clock;
-    clock.headers = {{"Date", "Tue, 21 Nov 2023 06:05:30 GMT"}};
-    web_.Answer("/", clock);
+    web_.AnswerDate("/", "Tue, 21 Nov 2023 06:05:30 GMT");
     FakeResponse picture;
     picture.body = std::string("\xFF\xD8\xFF\xE0 a picture\0 of the sea", 26);
     picture.content_type = "image/jpeg";

@@ -39,9 +39,7 @@ class ModerationMailFixture : public PluginTest {
   void SetUp() override {
     PluginTest::SetUp();
     PointServicesAt(web_.BaseUrl());
-    FakeResponse clock;
-    clock.headers = {{"Date", "Tue, 21 Nov 2023 06:05:30 GMT"}};
-    web_.Answer("/", clock);
+    web_.AnswerDate("/", "Tue, 21 Nov 2023 06:05:30 GMT");
 
     Bind("boss", "900001");
     SetIni("机器设置.ini", "主人QQ", "QQ", "900001");

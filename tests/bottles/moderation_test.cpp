@@ -23,9 +23,7 @@ class DecisionTest : public CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     ResetNetworkClock();
-    FakeResponse clock;
-    clock.headers = {{"Date", "Tue, 21 Nov 2023 06:05:30 GMT"}};
-    web_.Answer("/", clock);
+    web_.AnswerDate("/", "Tue, 21 Nov 2023 06:05:30 GMT");
     Setting("接口地址", "全部", web_.BaseUrl());
   }
   void TearDown() override {

@@ -27,9 +27,7 @@ class SeaTest : public PluginTest {
     Member("s4", "111111", "小红");
   }
   void SetClock(const std::string& http_date) {
-    FakeResponse clock;
-    clock.headers = {{"Date", http_date}};
-    web_.Answer("/", clock);
+    web_.AnswerDate("/", http_date);
   }
   void Member(const std::string& sender, const std::string& qq, const std::string& nick) const {
     Bind(sender, qq);

@@ -32,7 +32,7 @@ class CheckInTest : public PluginTest {
   }
   // The time service answers with this "Date" header from now on.
   void ServerDate(const std::string& date) {
-    web_.Answer("/", {.status = 200, .body = "", .headers = {{"Date", date}}});
+    web_.AnswerDate("/", date);
   }
   std::vector<std::string> Say(const std::string& text, const std::string& sender = "s1",
                                const std::string& group = "g1") {

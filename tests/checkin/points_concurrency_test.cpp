@@ -21,8 +21,7 @@ class PointsConcurrencyTest : public test::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    web_.Answer(
-        "/", {.status = 200, .body = "", .headers = {{"Date", "Tue, 21 Nov 2023 00:05:30 GMT"}}});
+    web_.AnswerDate("/", "Tue, 21 Nov 2023 00:05:30 GMT");
     IniStore::WriteValue(kSettingsFile, "接口地址", "全部", web_.BaseUrl());
     IniStore::WriteValue(kSettingsFile, "签到奖励", "积分", "7");
     IniStore::WriteValue(kSettingsFile, "签到奖励", "积分1", "7");

@@ -18,9 +18,7 @@ class GameHelperTest : public WebContentTest {
     WebContentTest::SetUp();
     SetIni("机器设置.ini", "光遇", "访问密钥", kKey);
     // The network clock: 2024-09-17 02:00 UTC is 10:00 in China.
-    FakeResponse clock;
-    clock.headers = {{"Date", "Tue, 17 Sep 2024 02:00:00 GMT"}};
-    web_.Answer("/", clock);
+    web_.AnswerDate("/", "Tue, 17 Sep 2024 02:00:00 GMT");
     Json("/api/sky/gyrw", platform::GbkToUtf8(R"({"code":200,"rw":[{"text":"收集烛光"},)"
                                               R"({"text":"冥想"},{"text":"重温先祖"}]})"));
     Json("/api/sky/mf/mf", platform::GbkToUtf8(R"({"code":"200","magic":[{"text":"爱心"}]})"));

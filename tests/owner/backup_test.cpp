@@ -57,9 +57,7 @@ class BackupTest : public PluginTest {
   void SetUp() override {
     PluginTest::SetUp();
     PointServicesAt(web_.BaseUrl());
-    FakeResponse clock;  // 2023年11月21日14时5分30秒 in China time
-    clock.headers = {{"Date", "Tue, 21 Nov 2023 06:05:30 GMT"}};
-    web_.Answer("/", clock);
+    web_.AnswerDate("/", "Tue, 21 Nov 2023 06:05:30 GMT");  // 2023年11月21日14时5分30秒 in China
     Bind("boss", "900001");
     Bind("author", "123456");
     SetIni("机器设置.ini", "主人QQ", "QQ", "900001");

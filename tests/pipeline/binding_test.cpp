@@ -17,9 +17,7 @@ class BindingTest : public PluginTest {
   void SetUp() override {
     PluginTest::SetUp();
     PointServicesAt(web_.BaseUrl());
-    FakeResponse clock;
-    clock.headers = {{"Date", "Tue, 21 Nov 2023 06:05:30 GMT"}};
-    web_.Answer("/", clock);
+    web_.AnswerDate("/", "Tue, 21 Nov 2023 06:05:30 GMT");
     MemberName("小明");
     // The numbers these tests register already had their one-time usage tip, which the chain
     // would otherwise send after its wait.

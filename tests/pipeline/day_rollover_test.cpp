@@ -19,7 +19,7 @@ class DayRolloverTest : public PluginTest {
   }
   // The time service answers with this "Date" header from now on.
   void ServerDate(const std::string& date) {
-    web_.Answer("/", {.status = 200, .body = "", .headers = {{"Date", date}}});
+    web_.AnswerDate("/", date);
   }
   void Message() { Host().GroupMessage("g1", "s1", "你好"); }
   void PutDayFiles() {

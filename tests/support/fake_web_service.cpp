@@ -108,6 +108,12 @@ void FakeWebService::AnswerText(const std::string& path, std::string body, int s
   Answer(path, std::move(response));
 }
 
+void FakeWebService::AnswerDate(const std::string& path, std::string http_date) {
+  FakeResponse response;
+  response.headers = {{"Date", std::move(http_date)}};
+  Answer(path, std::move(response));
+}
+
 std::vector<RecordedRequest> FakeWebService::Requests() const {
   std::lock_guard lock(mutex_);
   return requests_;

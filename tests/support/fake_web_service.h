@@ -71,6 +71,9 @@ class FakeWebService {
   // Fixture for a path (the part before "?"), any method. Unknown paths answer 404.
   void Answer(const std::string& path, FakeResponse response);
   void AnswerText(const std::string& path, std::string body, int status = 200);
+  // An empty answer whose "Date" header the network clock reads, e.g.
+  // AnswerDate("/", "Tue, 21 Nov 2023 06:05:30 GMT").
+  void AnswerDate(const std::string& path, std::string http_date);
 
   std::vector<RecordedRequest> Requests() const;
   // Lets every stalled answer go (also done by the destructor).
