@@ -261,7 +261,7 @@ function setup() {
     startHost: (runDir) => startHost(run, runDir),
     openBrowser: () => openBrowser(chromium),
     shot: (page, name) => shot(page, run.shots, name),
-    writeData, readData, writeSettings, readSettings, startWebService, startFakeService, stopHost,
+    dataDir, writeData, readData, writeSettings, readSettings, startWebService, startFakeService, stopHost,
     closeBrowser, control, expectBox, dismissBox, until, valueIs,
   };
 }

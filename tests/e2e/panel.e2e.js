@@ -16,7 +16,7 @@ const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const {
-  check, runChecks, startFakeService, writeData, writeSettings, readSettings, startHost, stopHost,
+  check, runChecks, startFakeService, dataDir, writeData, writeSettings, readSettings, startHost, stopHost,
   openBrowser, closeBrowser, control, expectBox, dismissBox, shot, until, valueIs,
 } = require('./harness').setup();
 
