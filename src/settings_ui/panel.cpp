@@ -229,6 +229,9 @@ void CloseSettingsPanel() {
 
 void ShutdownSettingsPanel() {
   CloseSettingsPanel();
+  // A "×" answered while the window was being closed may have started a closer after the one
+  // wait above; with the server stopped no more can start, and none may outlive the library.
+  JoinClosers();
   PanelState& state = State();
   std::vector<Loader> loaders;
   {

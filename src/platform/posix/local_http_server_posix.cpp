@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 #include "platform/local_http_server.h"
@@ -74,16 +75,21 @@ std::unique_ptr<LocalHttpServer> CreateLocalHttpServer() {
 }
 
 bool OpenInBrowser(const std::string& url) {
+  // A shell starts xdg-open in the background and ends at once, so it is waited for here and
+  // no thread of the library is left waiting for the browser (some xdg-open fallbacks last as
+  // long as the browser, and the library may be unloaded before). The address is an argument,
+  // never part of the command.
+  std::string shell = "/bin/sh", option = "-c", name = "sh";
+  std::string command = "command -v xdg-open >/dev/null 2>&1 || exit 127; xdg-open \"$1\" &";
+  char* argv[] = {shell.data(), option.data(), command.data(), name.data(),
+                  const_cast<char*>(url.c_str()), nullptr};
   pid_t child = 0;
-  std::string program = "xdg-open";
-  char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
-  if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-  // Reap it in the background so no zombie stays behind.
-  std::thread([child] {
-    int status = 0;
-    waitpid(child, &status, 0);
-  }).detach();
-  return true;
+  if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return false;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace razi::platform

@@ -177,7 +177,9 @@ class WinsockServer final : public LocalHttpServer {
     }
     int size = sizeof address;
     getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-    acceptor_ = std::thread([this] { AcceptLoop(); });
+    // The thread gets the socket itself: Stop() closes it from another thread, and the member
+    // is not read by two threads at once.
+    acceptor_ = std::thread([this, listener = listener_] { AcceptLoop(listener); });
     return ntohs(address.sin_port);
   }
 
@@ -190,8 +192,11 @@ class WinsockServer final : public LocalHttpServer {
     if (acceptor_.joinable()) acceptor_.join();
     std::list<Connection> connections;
     {
+      // Only sockets still open: a closed socket's number may already belong to another
+      // socket of the process (a web request's, a new connection's).
       std::lock_guard lock(mutex_);
-      for (Connection& c : connections_) shutdown(c.socket, SD_BOTH);
+      for (Connection& c : connections_)
+        if (c.socket != INVALID_SOCKET) shutdown(c.socket, SD_BOTH);
       connections.splice(connections.end(), connections_);
     }
     for (Connection& c : connections)
@@ -209,9 +214,9 @@ class WinsockServer final : public LocalHttpServer {
     std::atomic<bool> done{false};
   };
 
-  void AcceptLoop() {
+  void AcceptLoop(SOCKET listener) {
     while (!stopping_) {
-      SOCKET client = accept(listener_, nullptr, nullptr);
+      SOCKET client = accept(listener, nullptr, nullptr);
       if (client == INVALID_SOCKET) {
         if (stopping_) break;
         continue;
@@ -239,8 +244,10 @@ class WinsockServer final : public LocalHttpServer {
       response.status = error_status;
       SendAll(connection.socket, Serialise(response));
     }
+    std::lock_guard lock(mutex_);
     shutdown(connection.socket, SD_SEND);
     closesocket(connection.socket);
+    connection.socket = INVALID_SOCKET;
     connection.done = true;
   }
 
