@@ -31,7 +31,8 @@ using razi::IniStore;
 // ---- The data folder --------------------------------------------------------------------------
 
 std::string Sender(int i) {
-  std::string id = "u" + std::to_string(i);
+  std::string id = std::to_string(i);
+  id.insert(id.begin(), 'u');
   id.resize(32, 'x');
   return id;
 }
@@ -44,15 +45,20 @@ std::wstring Wide(const std::string& gbk) {
   return wide;
 }
 
-std::string Narrow(const wchar_t* wide, int length) {
-  const int n = WideCharToMultiByte(936, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  std::string gbk(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(936, 0, wide, length, gbk.data(), n, nullptr, nullptr);
-  return gbk;
-}
-
 bool WriteBytes(const std::string& path, const std::string& bytes) {
   HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD wrote = 0;
+  const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) &&
+                  wrote == bytes.size();
+  CloseHandle(h);
+  return ok;
+}
+
+// The same through the ANSI code page, as the profile functions name files.
+bool WriteAnsiBytes(const std::string& path, const std::string& bytes) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD wrote = 0;
@@ -159,39 +165,27 @@ void StoreMessage(int user) {
   IniStore::Commit();  // as every export does before it returns
 }
 
-// The profile functions take the path and names in the ANSI code page; where that is not GBK
-// the wide functions get the same texts converted from GBK.
+// The profile functions, called with the GBK texts as the plugin has them. They take file,
+// section and key names in the ANSI code page and read the file's bytes in it too, so names and
+// contents match whatever that code page is; only the file name needs the copies to be made
+// through the same code page (WriteAnsiBytes). Under a Chinese locale it is GBK itself.
 class Profile {
  public:
-  explicit Profile(std::string folder) : folder_(std::move(folder)), ansi_gbk_(GetACP() == 936) {}
-
-  bool AnsiGbk() const { return ansi_gbk_; }
+  explicit Profile(std::string folder) : folder_(std::move(folder)) {}
 
   std::string Read(const char* file, const char* section, const std::string& key,
                    const char* fallback) {
     const std::string path = folder_ + file;
-    if (ansi_gbk_) {
-      char buffer[10240];
-      const DWORD n = GetPrivateProfileStringA(section, key.c_str(), fallback, buffer,
-                                               sizeof buffer, path.c_str());
-      return std::string(buffer, n);
-    }
-    wchar_t buffer[10240];
-    const DWORD n = GetPrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(),
-                                             Wide(fallback).c_str(), buffer, 10240,
-                                             Wide(path).c_str());
-    return Narrow(buffer, static_cast<int>(n));
+    char buffer[10240];
+    const DWORD n = GetPrivateProfileStringA(section, key.c_str(), fallback, buffer,
+                                             sizeof buffer, path.c_str());
+    return std::string(buffer, n);
   }
 
   void Write(const char* file, const char* section, const std::string& key,
              const std::string& value) {
     const std::string path = folder_ + file;
-    if (ansi_gbk_) {
-      WritePrivateProfileStringA(section, key.c_str(), value.c_str(), path.c_str());
-    } else {
-      WritePrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(), Wide(value).c_str(),
-                                 Wide(path).c_str());
-    }
+    WritePrivateProfileStringA(section, key.c_str(), value.c_str(), path.c_str());
   }
 
   void Message(int user) {
@@ -215,7 +209,6 @@ class Profile {
 
  private:
   std::string folder_;
-  bool ansi_gbk_;
 };
 
 // ---- Timing ------------------------------------------------------------------------------------
@@ -276,8 +269,9 @@ int main(int argc, char** argv) {
   std::size_t bytes = 0;
   for (const DataFile& file : MakeFolder(users)) {
     if (!WriteBytes(store_folder + file.name, file.bytes) ||
-        !WriteBytes(profile_folder + file.name, file.bytes)) {
-      std::fprintf(stderr, "cannot write the data files under %s\n", root.c_str());
+        !WriteAnsiBytes(profile_folder + file.name, file.bytes)) {
+      std::fprintf(stderr, "cannot write %s under %s (error %lu)\n", file.name, root.c_str(),
+                   GetLastError());
       return 1;
     }
     bytes += file.bytes.size();
@@ -312,10 +306,9 @@ int main(int argc, char** argv) {
               "%.4f ms including the final write-back\n",
               background ? "journal, checkpoint thread" : "journal, no checkpoint thread",
               store_messages, store_each * 1e3, store_with_flush * 1e3);
-  std::printf("profile functions (%s): %d messages, %.4f ms per message\n",
-              profile.AnsiGbk() ? "GetPrivateProfileStringA/WritePrivateProfileStringA"
-                                : "GetPrivateProfileStringW/WritePrivateProfileStringW",
-              profile_messages, profile_each * 1e3);
+  std::printf("profile functions (GetPrivateProfileStringA/WritePrivateProfileStringA, ANSI code "
+              "page %u): %d messages, %.4f ms per message\n",
+              GetACP(), profile_messages, profile_each * 1e3);
   std::printf("ratio: %.0fx on the message path, %.0fx including the final write-back\n",
               profile_each / store_each, profile_each / store_with_flush);
 
@@ -329,7 +322,7 @@ int main(int argc, char** argv) {
 
   for (const DataFile& file : MakeFolder(1)) {
     DeleteFileW(Wide(store_folder + file.name).c_str());
-    DeleteFileW(Wide(profile_folder + file.name).c_str());
+    DeleteFileA((profile_folder + file.name).c_str());
   }
   DeleteFileW(Wide(store_folder + "写入日志.dat").c_str());
   RemoveDirectoryW(Wide(store_folder).c_str());

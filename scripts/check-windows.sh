@@ -81,3 +81,21 @@ echo "fake mail server: $smtp_setup"
 export WINEDEBUG=-all WINEPREFIX="${WINEPREFIX:-$PWD/$build/wineprefix}"
 (cd "$build" && timeout 600 wine razi-wine-check.exe razi.dll "http://127.0.0.1:$port")
 (cd "$build" && RAZI_FAKE_SMTP="$smtp_setup" timeout 600 wine razi-wine-mail-check.exe)
+
+# The settings panel served by razi.dll under Wine, driven by headless Chromium on this machine
+# over loopback (tests/e2e/panel.e2e.js --wine: the home and basic settings pages, a save, "×").
+# Skipped with a notice where node, Chromium or playwright-core is missing.
+shots="$build/panel-screenshots-wine"
+status=77
+if command -v node >/dev/null 2>&1; then
+  set +e
+  node "$(dirname "$0")/../tests/e2e/panel.e2e.js" --wine --host "$build/razi-host.exe" \
+    --plugin "$build/razi.dll" --shots "$shots"
+  status=$?
+  set -e
+fi
+case $status in
+  0) echo "ok: the panel of razi.dll answers Chromium under Wine (screenshots in $shots)";;
+  77) echo "NOTICE: the Wine panel check is skipped (node, Chromium or playwright-core missing)";;
+  *) echo "the Wine panel check failed"; exit 1;;
+esac

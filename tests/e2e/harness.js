@@ -171,7 +171,7 @@ async function startHost(run, runDir) {
   });
   try {
     const found = await Promise.race([address, timeout]);
-    return { child, address: found, output: () => output, say: (line) => child.stdin.write(line + '\n') };
+    return { child, address: found, output: () => output, say: (line) => child.stdin.write(line + '\n'), wine: run.wine };
   } catch (e) {
     child.kill('SIGKILL');
     throw e;
@@ -179,10 +179,15 @@ async function startHost(run, runDir) {
     clearTimeout(timer);
   }
 }
+// Quits the host; one that has not ended a while after ":quit" is killed and the check fails.
 function stopHost(host) {
-  return new Promise((resolve) => {
-    if (host.child.exitCode !== null) { resolve(); return; }
-    host.child.on('exit', resolve);
+  return new Promise((resolve, reject) => {
+    if (host.child.exitCode !== null || host.child.signalCode !== null) { resolve(); return; }
+    const timer = setTimeout(() => {
+      host.child.kill('SIGKILL');
+      reject(new Error('razi-host did not end after :quit:\n' + host.output()));
+    }, host.wine ? 300000 : 20000);
+    host.child.on('exit', () => { clearTimeout(timer); resolve(); });
     host.child.stdin.end(':quit\n');
   });
 }

@@ -6,8 +6,8 @@
 //   node panel.e2e.js --wine --host build/windows/razi-host.exe --plugin build/windows/razi.dll --shots DIR
 //
 // With --wine the host and razi.dll run under Wine and one page (home and basic settings) is
-// checked (run by hand; on machines whose Wine runs under qemu-i386 the process does not survive
-// the two loader threads yet). Exit status 0 when every check passes, 77 when Chromium or playwright-core is missing.
+// checked; scripts/check-windows.sh runs it with the other Wine checks. Exit status 0 when every
+// check passes, 77 when Chromium or playwright-core is missing.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -301,6 +301,10 @@ check('wine: razi.dll serves the home and basic settings pages', async () => {
     await control(page, '按钮_关闭').click();
     await page.locator('#closed').waitFor();
     assert.equal(await portClosed(port), true);
+  } catch (e) {
+    // What the host printed tells a crash of the Wine process from a wrong answer.
+    e.message += '\nrazi-host (exit ' + host.child.exitCode + ', signal ' + host.child.signalCode + '):\n' + host.output();
+    throw e;
   } finally {
     await closeBrowser(browser);
     await stopHost(host);
