@@ -12,8 +12,8 @@ cd "$(dirname "$0")/.."
 if [[ ! -f build/windows/build.ninja ]]; then cmake --preset windows >/dev/null; fi
 cmake --build --preset windows -j2 --target razi-wine-store-bench
 
-# A Chinese locale (where the machine has it) makes Wine's ANSI code page GBK, as on a Chinese
-# Windows; the program prints the code page the profile functions ran with.
+# Wine takes its ANSI code page from the locale (GBK under a Chinese one, as on a Chinese
+# Windows); the program prints the code page the profile functions ran with.
 export WINEDEBUG=-all WINEPREFIX="${WINEPREFIX:-$PWD/build/windows/wineprefix}"
 cd build/windows
-exec env LC_ALL=zh_CN.UTF-8 wine razi-wine-store-bench.exe "$@"
+exec wine razi-wine-store-bench.exe "$@"
