@@ -1,9 +1,10 @@
 // The smallest multi-threaded Windows program: two threads, one from CreateThread and one
 // std::thread, each doing a little work, and the main thread waiting for both. With "leave" a
-// third thread is still blocked when the process ends. It tells whether a Wine (or an emulator
-// under it) runs threads at all reliably, apart from anything razi.dll does.
+// third thread is still blocked when the process ends; with "single" the main thread does the
+// same work alone. It tells whether a Wine (or an emulator under it) runs threads reliably,
+// apart from anything razi.dll does.
 //
-//   wine razi-wine-threads-probe.exe [leave]     prints "ok ..." and exits 0
+//   wine razi-wine-threads-probe.exe [leave|single]     prints "ok ..." and exits 0
 #include <windows.h>
 
 #include <cstdio>
@@ -39,6 +40,11 @@ DWORD WINAPI Sleeper(LPVOID) {
 
 int main(int argc, char** argv) {
   const bool leave = argc > 1 && std::strcmp(argv[1], "leave") == 0;
+  if (argc > 1 && std::strcmp(argv[1], "single") == 0) {
+    const unsigned a = Work(1), b = Work(2);
+    std::printf("ok %08x %08x\n", a, b);
+    return 0;
+  }
   Job native{1, 0};
   HANDLE handle = CreateThread(nullptr, 0, NativeThread, &native, 0, nullptr);
   if (handle == nullptr) return 2;

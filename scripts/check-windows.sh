@@ -29,8 +29,9 @@ echo "ok: razi.dll needs no MinGW runtime DLLs ($(echo $imports | tr '\n' ' '))"
 
 # The Wine checks need a machine that runs 32-bit x86 programs itself. Where the kernel has no
 # 32-bit support and they would only run under user-mode emulation (a qemu-i386 binfmt handler),
-# multi-threaded Windows programs crash at random under the emulator, so the checks are skipped
-# with a notice there; RAZI_WINE_EMULATED=1 runs them anyway.
+# multi-threaded Windows programs crash at random under the emulator (razi-wine-threads-probe.exe,
+# two threads and nothing else, crashes there too), so the checks are skipped with a notice there;
+# RAZI_WINE_EMULATED=1 runs them anyway.
 emulated=""
 for entry in /proc/sys/fs/binfmt_misc/*; do
   [[ -f "$entry" ]] || continue
