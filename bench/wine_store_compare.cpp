@@ -312,7 +312,7 @@ int main(int argc, char** argv) {
   std::printf("ratio: %.0fx on the message path, %.0fx including the final write-back\n",
               profile_each / store_each, profile_each / store_with_flush);
 
-  // The two copies must have ended alike in what the messages counted.
+  // Each copy counted every message it was given (the first one included).
   const std::string counted =
       IniStore::ReadValue("当天数据删除.ini", "今日处理消息", "数量", "");
   std::printf("today's message counter: store %s (+%d), profile %s (+%d)\n", counted.c_str(),
