@@ -39,10 +39,13 @@ std::filesystem::path DataFolder() {
   return std::filesystem::current_path() / "wine-run" / "plugin_data" / "razi";
 }
 
-// Every web service at one address; the network clock asks on every message.
+// Every web service at one address; the network clock asks on every message. The store writes
+// its files back at every commit (no delay), since the checks read the files right after each
+// export.
 void PointServicesAt(const std::string& base) {
   WriteGbkFile(DataFolder() / L"机器设置.ini",
-               "[接口地址]\r\n全部=" + base + "\r\n[网络时间]\r\n缓存秒数=0\r\n");
+               "[接口地址]\r\n全部=" + base +
+                   "\r\n[网络时间]\r\n缓存秒数=0\r\n[存储设置]\r\n写回延迟毫秒=0\r\n");
 }
 
 // A run folder of its own: every web service at a closed local port (no check reaches the
