@@ -303,7 +303,8 @@ check('wine: razi.dll serves the home and basic settings pages', async () => {
     assert.equal(await portClosed(port), true);
   } catch (e) {
     // What the host printed tells a crash of the Wine process from a wrong answer.
-    e.message += '\nrazi-host (exit ' + host.child.exitCode + ', signal ' + host.child.signalCode + '):\n' + host.output();
+    const note = '\nrazi-host (exit ' + host.child.exitCode + ', signal ' + host.child.signalCode + '):\n' + host.output();
+    if (e instanceof Error) { e.message += note; e.stack = (e.stack || '') + note; }
     throw e;
   } finally {
     await closeBrowser(browser);
