@@ -284,6 +284,7 @@ check('wine: razi.dll serves the home and basic settings pages', async () => {
   const browser = await openBrowser();
   try {
     const page = await browser.context.newPage();
+    page.setDefaultTimeout(120000);  // a Wine process answers slowly, most of all under emulation
     await page.goto(host.address);
     await page.locator('#window[data-glow="rgb(0, 136, 255)"]').waitFor({ timeout: 60000 });
     assert.equal(await control(page, '连接状态').textContent(), '●连接成功！');
