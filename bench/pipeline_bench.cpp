@@ -72,6 +72,9 @@ struct Bot {
   razi::sim::SimHost host;
   int users = 0;
   int next_gift = 0;
+  // Registrations take numbers well above the grown users (and still inside the users who had
+  // their tip), each once over all sizes and repetitions, so each one is a first registration.
+  int next_registration = kMostUsers * 3 / 4;
 };
 
 Bot& TheBot() {
@@ -128,12 +131,15 @@ void BM_NewbieGift(benchmark::State& state) {
 void BM_Registration(benchmark::State& state) {
   Bot& bot = TheBot();
   bot.GrowTo(static_cast<int>(state.range(0)));
-  int i = 10000000;  // senders apart from the grown ones
   for (auto _ : state) {
+    const int i = bot.next_registration++;
+    if (i >= kMostUsers) {
+      state.SkipWithError("out of unregistered users that had their tip");
+      break;
+    }
     bot.host.GroupMessage("g1", Sender(i), "绑定" + QQ(i));
     state.PauseTiming();
     bot.host.TakeRequests();
-    ++i;
     state.ResumeTiming();
   }
 }
