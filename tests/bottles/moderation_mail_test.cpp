@@ -4,13 +4,11 @@
 // leaves the decision complete.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <ostream>
 
 #include "platform/platform.h"
+#include "support/closed_port.h"
 #include "support/fake_smtp_server.h"
 #include "support/fake_web_service.h"
 #include "support/plugin_fixture.h"
@@ -18,18 +16,6 @@
 namespace razi::test {
 namespace {
 
-// A local port with nothing listening on it.
-int ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
 
 using Replies = std::vector<std::string>;
 

@@ -3,11 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -17,6 +13,7 @@
 #include <stdexcept>
 
 #include "platform/platform.h"
+#include "support/self_signed.h"
 
 namespace razi::test {
 namespace {
@@ -152,44 +149,14 @@ std::string AddressOf(std::string_view argument) {
   return std::string(argument.substr(open + 1, close - open - 1));
 }
 
-// A key and a certificate for 127.0.0.1 and localhost, signed by itself.
+// A TLS server context with a fresh self-signed certificate, whose PEM goes to cert_pem.
 SSL_CTX* MakeServerContext(std::string& cert_pem) {
-  EVP_PKEY* key = EVP_EC_gen("P-256");
-  X509* cert = X509_new();
-  if (key == nullptr || cert == nullptr) throw std::runtime_error("openssl: no key");
-  X509_set_version(cert, 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(cert), 7);
-  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
-  X509_set_pubkey(cert, key);
-  X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-  X509_set_issuer_name(cert, name);
-  X509V3_CTX v3;
-  X509V3_set_ctx_nodb(&v3);
-  X509V3_set_ctx(&v3, cert, cert, nullptr, nullptr, 0);
-  for (auto [nid, text] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost"},
-                           std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
-    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &v3, nid, text);
-    X509_add_ext(cert, ext, -1);
-    X509_EXTENSION_free(ext);
-  }
-  X509_sign(cert, key, EVP_sha256());
-
-  BIO* bio = BIO_new(BIO_s_mem());
-  PEM_write_bio_X509(bio, cert);
-  char* data = nullptr;
-  long size = BIO_get_mem_data(bio, &data);
-  cert_pem.assign(data, static_cast<std::size_t>(size));
-  BIO_free(bio);
-
+  const SelfSignedCertificate certificate;
+  cert_pem = certificate.Pem();
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-  if (ctx == nullptr || SSL_CTX_use_certificate(ctx, cert) != 1 ||
-      SSL_CTX_use_PrivateKey(ctx, key) != 1)
+  if (ctx == nullptr || SSL_CTX_use_certificate(ctx, certificate.Certificate()) != 1 ||
+      SSL_CTX_use_PrivateKey(ctx, certificate.Key()) != 1)
     throw std::runtime_error("openssl: no server context");
-  X509_free(cert);
-  EVP_PKEY_free(key);
   return ctx;
 }
 

@@ -1,10 +1,10 @@
 #include "support/fake_web_service.h"
 
 #include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
 
 #include <stdexcept>
+
+#include "support/self_signed.h"
 
 namespace razi::test {
 namespace {
@@ -18,24 +18,10 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A key and a certificate for 127.0.0.1, signed by itself: no client trusts it.
+// A TLS server with a fresh self-signed certificate: no client trusts it.
 std::unique_ptr<httplib::Server> MakeSelfSignedServer() {
-  EVP_PKEY* key = EVP_EC_gen("P-256");
-  X509* cert = X509_new();
-  if (key == nullptr || cert == nullptr) throw std::runtime_error("openssl: no key");
-  X509_set_version(cert, 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
-  X509_set_pubkey(cert, key);
-  X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-  X509_set_issuer_name(cert, name);
-  X509_sign(cert, key, EVP_sha256());
-  auto server = std::make_unique<httplib::SSLServer>(cert, key);
-  X509_free(cert);
-  EVP_PKEY_free(key);
+  const SelfSignedCertificate certificate;
+  auto server = std::make_unique<httplib::SSLServer>(certificate.Certificate(), certificate.Key());
   if (!server->is_valid()) throw std::runtime_error("openssl: no server context");
   return server;
 }

@@ -5,13 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "pipeline/current_context.h"
 #include "platform/platform.h"
 #include "store/ini_store.h"
+#include "support/closed_port.h"
 #include "support/core_fixture.h"
 #include "support/fake_smtp_server.h"
 #include "web/encoding.h"
@@ -25,18 +23,6 @@ using test::FakeSmtpServer;
 
 constexpr const char* kCode = FakeSmtpServer::kCode;
 
-// A local port with nothing listening on it.
-int ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
 
 class MailTest : public test::CoreTest {
  protected:
@@ -159,7 +145,7 @@ TEST_F(MailTest, ARefusedLoginFailsWithoutShowingTheCode) {
 
 TEST_F(MailTest, AnUnreachableServerFails) {
   FakeSmtpServer trusted;  // only for its certificate file
-  Configure(ClosedPort(), trusted.CaFile());
+  Configure(test::ClosedPort(), trusted.CaFile());
   EXPECT_FALSE(SendMail("123456@qq.com", "【razi】", "正文"));
   EXPECT_TRUE(Logged("邮件发送失败>"));
 }
