@@ -88,17 +88,9 @@ class PictureCommandsTest : public PluginTest {
     return out;
   }
   // The web requests made since the last call, the network clock's left out.
-  std::vector<RecordedRequest> Fetches() {
-    std::vector<RecordedRequest> out;
-    const auto all = web_.Requests();
-    for (std::size_t i = seen_; i < all.size(); ++i)
-      if (all[i].Path() != "/") out.push_back(all[i]);
-    seen_ = all.size();
-    return out;
-  }
+  std::vector<RecordedRequest> Fetches() { return web_.TakeFetches(); }
 
   FakeWebService web_;
-  std::size_t seen_ = 0;
 };
 
 // The send request a reply must be, byte for byte, given the ids the host put in its context.

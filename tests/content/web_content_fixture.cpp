@@ -28,14 +28,7 @@ void WebContentTest::Text(const std::string& path, const std::string& gbk_body, 
   web_.AnswerText(path, platform::GbkToUtf8(gbk_body), status);
 }
 
-std::vector<RecordedRequest> WebContentTest::Fetches() {
-  std::vector<RecordedRequest> out;
-  const auto all = web_.Requests();
-  for (std::size_t i = seen_; i < all.size(); ++i)
-    if (all[i].Path() != "/") out.push_back(all[i]);
-  seen_ = all.size();
-  return out;
-}
+std::vector<RecordedRequest> WebContentTest::Fetches() { return web_.TakeFetches(); }
 
 void WebContentTest::Run(const std::string& message, const std::vector<Fetch>& fetches,
                          const std::vector<HostCall>& calls) {

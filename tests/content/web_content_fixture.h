@@ -49,7 +49,6 @@ class WebContentTest : public PluginTest {
   void ExpectCalls(const std::vector<sim::Request>& requests, const std::vector<HostCall>& calls);
 
   FakeWebService web_;
-  std::size_t seen_ = 0;
 };
 
 }  // namespace razi::test

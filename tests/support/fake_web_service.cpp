@@ -100,6 +100,15 @@ void FakeWebService::AnswerDate(const std::string& path, std::string http_date) 
   Answer(path, std::move(response));
 }
 
+std::vector<RecordedRequest> FakeWebService::TakeFetches() {
+  std::lock_guard lock(mutex_);
+  std::vector<RecordedRequest> out;
+  for (std::size_t i = fetches_taken_; i < requests_.size(); ++i)
+    if (requests_[i].Path() != "/") out.push_back(requests_[i]);
+  fetches_taken_ = requests_.size();
+  return out;
+}
+
 std::vector<RecordedRequest> FakeWebService::Requests() const {
   std::lock_guard lock(mutex_);
   return requests_;

@@ -76,6 +76,8 @@ class FakeWebService {
   void AnswerDate(const std::string& path, std::string http_date);
 
   std::vector<RecordedRequest> Requests() const;
+  // The requests since the last call, without the time service's (path "/").
+  std::vector<RecordedRequest> TakeFetches();
   // Lets every stalled answer go (also done by the destructor).
   void ReleaseStalls();
   // Number of requests currently held by a stall.
@@ -94,6 +96,7 @@ class FakeWebService {
   int stalled_ = 0;
   std::map<std::string, FakeResponse> fixtures_;
   std::vector<RecordedRequest> requests_;
+  std::size_t fetches_taken_ = 0;
 };
 
 }  // namespace razi::test
