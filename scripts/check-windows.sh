@@ -1,10 +1,97 @@
 #!/usr/bin/env bash
-# Checks the Windows plugin in the given build folder: a PE32 i386 DLL, exactly the eleven GBK
-# export names, no MinGW runtime DLLs needed, and the host checks passing under Wine.
+# Checks the 32-bit Windows plugin in the given build folder:
+#   1. here: a PE32 i386 DLL with exactly the eleven GBK export names, needing no MinGW DLLs;
+#   2. under Wine, in a machine that runs 32-bit x86 programs (this one when it does, otherwise
+#      the virtual machine of scripts/win32-vm.sh): the export probe (each export called as a
+#      32-bit host calls it, with a stdcall and a cdecl request entry), the host checks of
+#      razi-wine-check.exe against a local fake web service, the mail client against a local
+#      fake mail server, and razi-host.exe in scripted mode;
+#   3. the settings panel served by razi.dll under Wine answering headless Chromium on this
+#      machine (through a forwarded port when Wine runs in the virtual machine).
+#
+#   scripts/check-windows.sh [BUILD]              all of it (BUILD defaults to build/windows)
+#   scripts/check-windows.sh --wine-only BUILD    step 2 alone, on this machine
 set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+wine_only=0
+if [[ "${1:-}" == --wine-only ]]; then wine_only=1; shift; fi
 build=${1:-build/windows}
+build=$(cd "$build" && pwd)
 dll="$build/razi.dll"
 
+# runs_32bit: whether this machine runs 32-bit x86 programs itself.
+. "$repo/scripts/win32-vm/runs-32bit.sh"
+
+# ---- 2. The Wine checks, on a machine that runs 32-bit programs ------------------------------
+wine_checks() {
+  # The local fake web service the web checks talk to: it prints its port and stops when its
+  # standard input closes (at the latest after 900 s). No check leaves this machine.
+  coproc FAKE { exec python3 "$repo/tests/support/fake_service.py" 900; }
+  stop_fake() { eval "exec ${FAKE[1]}>&-" 2>/dev/null || true; wait "$FAKE_PID" 2>/dev/null || true; }
+  trap stop_fake EXIT
+  read -r -t 30 port <&"${FAKE[0]}" || { echo "the fake web service did not start"; exit 1; }
+  echo "fake web service on 127.0.0.1:$port"
+
+  # The local fake mail server of the mail checks: a certificate made now in a temporary folder,
+  # one port with STARTTLS and one without. It stops when the write end of its input closes.
+  smtp_dir=$(mktemp -d)
+  mkfifo "$smtp_dir/stop"
+  python3 "$repo/tests/support/fake_smtp.py" "$smtp_dir" 900 <"$smtp_dir/stop" \
+    >"$smtp_dir/setup" &
+  smtp_pid=$!
+  exec {smtp_stop}>"$smtp_dir/stop"
+  stop_smtp() { exec {smtp_stop}>&- 2>/dev/null || true; wait "$smtp_pid" 2>/dev/null || true; rm -rf "$smtp_dir"; }
+  trap 'stop_fake; stop_smtp' EXIT
+  for _ in $(seq 300); do [[ -s "$smtp_dir/setup" ]] && break; sleep 0.2; done
+  read -r smtp_setup <"$smtp_dir/setup" || { echo "the fake mail server did not start"; exit 1; }
+  echo "fake mail server: $smtp_setup"
+
+  export WINEDEBUG=-all WINEPREFIX="${WINEPREFIX:-$build/wineprefix}"
+  # Two threads and nothing else first: a Wine that cannot run threads is told apart from a fault
+  # of the plugin.
+  (cd "$build" && timeout 300 wine razi-wine-threads-probe.exe) ||
+    { echo "this Wine does not run a two-thread program; the checks below would not mean much"; exit 1; }
+  echo "== the export probe"
+  (cd "$build" && timeout 600 wine razi-export-probe.exe razi.dll)
+  echo "== the host checks"
+  (cd "$build" && timeout 600 wine razi-wine-check.exe razi.dll "http://127.0.0.1:$port")
+  echo "== the mail client"
+  (cd "$build" && RAZI_FAKE_SMTP="$smtp_setup" timeout 600 wine razi-wine-mail-check.exe)
+  echo "== razi-host.exe in scripted mode"
+  python3 "$repo/tests/host/razi_host_script_test.py" "$repo/scripts/win32-vm/wine-razi-host.sh" "$build/razi-host.exe"
+}
+
+# ---- 3. The settings panel in Chromium -------------------------------------------------------
+# tests/e2e/panel.e2e.js --wine (Wine here) or --wine-vm (Wine in the virtual machine, the panel
+# reached through a forwarded port); skipped with a notice where node, Chromium or playwright-core
+# is missing.
+panel_check() {
+  local mode=$1 shots="$build/panel-screenshots-wine" status=77 tmp=${TMPDIR:-/tmp}
+  if [[ $mode == --wine-vm ]]; then
+    # The run folders must lie in the repository, which the virtual machine sees.
+    tmp="$build/e2e-tmp"
+    rm -rf "$tmp" && mkdir -p "$tmp"
+  fi
+  if command -v node >/dev/null 2>&1; then
+    set +e
+    TMPDIR=$tmp node "$repo/tests/e2e/panel.e2e.js" "$mode" --host "$build/razi-host.exe" \
+      --plugin "$build/razi.dll" --shots "$shots"
+    status=$?
+    set -e
+  fi
+  case $status in
+    0) echo "ok: the panel of razi.dll answers Chromium under Wine (screenshots in $shots)";;
+    77) echo "NOTICE: the Wine panel check is skipped (node, Chromium or playwright-core missing)";;
+    *) echo "the Wine panel check failed"; exit 1;;
+  esac
+}
+
+if [[ $wine_only -eq 1 ]]; then
+  wine_checks
+  exit 0
+fi
+
+# ---- 1. The export table ---------------------------------------------------------------------
 file "$dll" | grep -q 'PE32 executable (DLL).*Intel 80386' || { echo "not a PE32 i386 DLL: $dll"; exit 1; }
 
 expected=$(printf '%s\n' Bee_初始化 Bee_插件被启用 Bee_插件被禁用 Bee_插件被卸载 Bee_插件设置 \
@@ -27,76 +114,15 @@ for name in $imports; do
 done
 echo "ok: razi.dll needs no MinGW runtime DLLs ($(echo $imports | tr '\n' ' '))"
 
-# The Wine checks need a machine that runs 32-bit x86 programs itself. Where the kernel has no
-# 32-bit support and they would only run under user-mode emulation (a qemu-i386 binfmt handler),
-# multi-threaded Windows programs crash at random under the emulator (razi-wine-threads-probe.exe,
-# two threads and nothing else, crashes there too), so the checks are skipped with a notice there;
-# RAZI_WINE_EMULATED=1 runs them anyway.
-emulated=""
-for entry in /proc/sys/fs/binfmt_misc/*; do
-  [[ -f "$entry" ]] || continue
-  if grep -qx enabled "$entry" 2>/dev/null && grep -q '^interpreter .*qemu-i386' "$entry" 2>/dev/null; then
-    emulated="$entry"
-  fi
-done
-if [[ -n "$emulated" && "${RAZI_WINE_EMULATED:-0}" != 1 ]]; then
-  echo "NOTICE: 32-bit programs run here only under emulation ($emulated);"
-  echo "NOTICE: the Wine checks of razi.dll are skipped on this machine (RAZI_WINE_EMULATED=1 runs them)."
-  exit 0
+if runs_32bit; then
+  (wine_checks)
+  panel_check --wine
+else
+  echo "== this machine runs no 32-bit x86 programs: the Wine checks run in the virtual machine"
+  "$repo/scripts/win32-vm.sh" run --timeout 2400 "$repo" -- \
+    scripts/check-windows.sh --wine-only "$build"
+  case "$build/" in
+    "$repo"/*) panel_check --wine-vm;;
+    *) echo "NOTICE: the Wine panel check needs the build folder inside the repository";;
+  esac
 fi
-
-# A 32-bit x86 Linux program of a few bytes that only exits: where it cannot start, the kernel
-# runs no 32-bit programs and neither can Wine.
-probe=$(mktemp)
-printf '\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08\x34\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x34\x00\x20\x00\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08\x5d\x00\x00\x00\x5d\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00\xb8\x01\x00\x00\x00\x31\xdb\xcd\x80' >"$probe"
-chmod +x "$probe"
-if ! "$probe" 2>/dev/null; then
-  rm -f "$probe"
-  echo "NOTICE: this machine runs no 32-bit x86 programs; the Wine checks of razi.dll are skipped."
-  exit 0
-fi
-rm -f "$probe"
-
-# The local fake web service the web checks talk to: it prints its port and stops when its
-# standard input closes (at the latest after 900 s). No check leaves this machine.
-coproc FAKE { exec python3 "$(dirname "$0")/../tests/support/fake_service.py" 900; }
-stop_fake() { eval "exec ${FAKE[1]}>&-" 2>/dev/null || true; wait "$FAKE_PID" 2>/dev/null || true; }
-trap stop_fake EXIT
-read -r -t 30 port <&"${FAKE[0]}" || { echo "the fake web service did not start"; exit 1; }
-echo "fake web service on 127.0.0.1:$port"
-
-# The local fake mail server of the mail checks: a certificate made now in a temporary folder,
-# one port with STARTTLS and one without. It stops when the write end of its input closes.
-smtp_dir=$(mktemp -d)
-mkfifo "$smtp_dir/stop"
-python3 "$(dirname "$0")/../tests/support/fake_smtp.py" "$smtp_dir" 900 <"$smtp_dir/stop" \
-  >"$smtp_dir/setup" &
-smtp_pid=$!
-exec {smtp_stop}>"$smtp_dir/stop"
-stop_smtp() { exec {smtp_stop}>&- 2>/dev/null || true; wait "$smtp_pid" 2>/dev/null || true; rm -rf "$smtp_dir"; }
-trap 'stop_fake; stop_smtp' EXIT
-for _ in $(seq 300); do [[ -s "$smtp_dir/setup" ]] && break; sleep 0.2; done
-read -r smtp_setup <"$smtp_dir/setup" || { echo "the fake mail server did not start"; exit 1; }
-echo "fake mail server: $smtp_setup"
-
-export WINEDEBUG=-all WINEPREFIX="${WINEPREFIX:-$PWD/$build/wineprefix}"
-(cd "$build" && timeout 600 wine razi-wine-check.exe razi.dll "http://127.0.0.1:$port")
-(cd "$build" && RAZI_FAKE_SMTP="$smtp_setup" timeout 600 wine razi-wine-mail-check.exe)
-
-# The settings panel served by razi.dll under Wine, driven by headless Chromium on this machine
-# over loopback (tests/e2e/panel.e2e.js --wine: the home and basic settings pages, a save, "×").
-# Skipped with a notice where node, Chromium or playwright-core is missing.
-shots="$build/panel-screenshots-wine"
-status=77
-if command -v node >/dev/null 2>&1; then
-  set +e
-  node "$(dirname "$0")/../tests/e2e/panel.e2e.js" --wine --host "$build/razi-host.exe" \
-    --plugin "$build/razi.dll" --shots "$shots"
-  status=$?
-  set -e
-fi
-case $status in
-  0) echo "ok: the panel of razi.dll answers Chromium under Wine (screenshots in $shots)";;
-  77) echo "NOTICE: the Wine panel check is skipped (node, Chromium or playwright-core missing)";;
-  *) echo "the Wine panel check failed"; exit 1;;
-esac

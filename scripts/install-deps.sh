@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian, skipping what is already there.
 #   scripts/install-deps.sh          Linux build and tests
-#   scripts/install-deps.sh --all    also the Windows cross-compiler and Wine
+#   scripts/install-deps.sh --all    also the Windows cross-compilers, Wine, and what builds and
+#                                    runs the virtual machine of the 32-bit checks
+#                                    (scripts/win32-vm.sh) where this machine runs no 32-bit
+#                                    programs itself
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config git
@@ -11,17 +14,25 @@ packages=(build-essential cmake ninja-build pkg-config git
   clang libclang-rt-dev chromium nodejs)
 # Debian's nodejs comes without npm; other builds of nodejs bring their own.
 if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
-windows=0
+need_i386=0
 if [[ "${1:-}" == "--all" ]]; then
-  windows=1
-  # Wine's Schannel (the DLL's mail client) needs GnuTLS, which wine32 only recommends.
-  packages+=(g++-mingw-w64-i686-posix wine wine32:i386 libgnutls30:i386)
+  packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64 file)
+  . "$(dirname "$0")/win32-vm/runs-32bit.sh"
+  if runs_32bit; then
+    # Wine's Schannel (the DLL's mail client) needs GnuTLS, which wine32 only recommends. Only
+    # where 32-bit programs run: elsewhere an installed wine32 makes /usr/bin/wine pick the
+    # 32-bit loader, which then fails even for 64-bit programs.
+    need_i386=1
+    packages+=(wine32:i386 libgnutls30:i386)
+  else
+    packages+=(qemu-system-x86 debootstrap e2fsprogs)
+  fi
 fi
 
 sudo=""
 if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
 
-if [[ $windows -eq 1 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [[ $need_i386 -eq 1 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
   updated_needed=1
 fi

@@ -2,30 +2,44 @@
 # Installs what is missing, builds everything and runs every test:
 #   1. the Linux build and the whole suite (ctest),
 #   2. the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-#   3. the 32-bit Windows plugin, its export table, and its checks under Wine,
-#   4. the Linux suite once more as one process in random order (no test may lean on another),
-#   5. every fuzz target for 20 s (scripts/fuzz.sh; scripts/fuzz.sh --long for the long run).
+#   3. the 32-bit Windows plugin (razi.dll) and the 64-bit Windows build of the suite,
+#   4. razi.dll's export table, and its Wine checks in a machine that runs 32-bit programs (this
+#      one, or the virtual machine of scripts/win32-vm.sh, whose image is built on first use),
+#   5. the suite as a Windows program (razi_tests.exe) under wine64,
+#   6. the Linux suite once more as one process in random order (no test may lean on another),
+#   7. every fuzz target for 20 s (scripts/fuzz.sh; scripts/fuzz.sh --long for the long run).
+# The virtual machine runs only when nothing compiles beside it: both want the two processors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --all
 
-echo "== Linux build and tests"
+step() { echo "== $1 ($(date -u +%H:%M:%S), ${SECONDS} s in)"; }
+
+step "Linux build and tests"
 cmake --preset dev >/dev/null
 cmake --build --preset dev
 ctest --preset dev
 
-echo "== Sanitizer build and tests"
+step "Sanitizer build and tests"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan
 
-echo "== Windows plugin"
+step "Windows builds"
 cmake --preset windows >/dev/null
 cmake --build --preset windows
+cmake --preset windows64 >/dev/null
+cmake --build --preset windows64
+
+step "The 32-bit plugin under Wine"
 scripts/check-windows.sh build/windows
 
-echo "== The suite as one process, in random order"
+step "The suite under wine64"
+scripts/wine64-suite.sh --no-build
+
+step "The suite as one process, in random order"
 build/dev/razi_tests --gtest_shuffle --gtest_brief=1
 
-echo "== Fuzzing"
+step "Fuzzing"
 scripts/fuzz.sh 20
+step "Done"

@@ -37,9 +37,9 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 class LocalHttpServer {
  public:
   virtual ~LocalHttpServer() = default;
-  // Binds 127.0.0.1 at a free port and serves on threads of its own. The port, or 0 when the
-  // server could not start. Called once.
-  virtual int Start(HttpHandler handler) = 0;
+  // Binds 127.0.0.1 at the given port (0: a free one) and serves on threads of its own. The
+  // port, or 0 when the server could not start. Called once.
+  virtual int Start(HttpHandler handler, int port) = 0;
   // Stops listening, waits for the serving threads and returns. Never call it from inside the
   // handler. Stopping twice is harmless.
   virtual void Stop() = 0;

@@ -109,6 +109,15 @@ void StartLongAction(const PanelModel* key, PanelModel::Task task) {
   state.session->loaders = std::move(running);
 }
 
+// The port the panel listens on: RAZI_PANEL_PORT when it holds one (for a host in a virtual
+// machine or container whose port is forwarded), otherwise any free port.
+int WantedPort() {
+  const char* text = std::getenv("RAZI_PANEL_PORT");
+  if (text == nullptr) return 0;
+  const int port = std::atoi(text);
+  return port > 0 && port < 65536 ? port : 0;
+}
+
 void Present(const std::string& address) {
   const char* mode = std::getenv("RAZI_PANEL_BROWSER");
   const std::string setting = mode == nullptr ? "" : mode;
@@ -197,7 +206,8 @@ void OpenSettingsPanel() {
       session->server = platform::CreateLocalHttpServer();
       PanelFront* front = session->front.get();
       const int port = session->server->Start(
-          [front](const platform::HttpRequest& request) { return front->Handle(request); });
+          [front](const platform::HttpRequest& request) { return front->Handle(request); },
+          WantedPort());
       if (port == 0) {
         WriteLog("设置面板启动失败>无法在127.0.0.1上监听");
         return;

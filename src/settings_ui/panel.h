@@ -4,7 +4,8 @@
 // Opening the browser: by default the panel's address is opened in the user's default browser.
 // The environment variable RAZI_PANEL_BROWSER changes that: "print" writes the address (with
 // its token, which the user needs to get in) to standard error instead, "off" does neither.
-// The host's log only ever gets the address without the token.
+// The host's log only ever gets the address without the token. RAZI_PANEL_PORT sets the port
+// (default: any free one), for a host whose port is forwarded into a virtual machine.
 #pragma once
 
 #include <string>

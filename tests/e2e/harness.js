@@ -4,7 +4,8 @@
 //
 //   const h = require('./harness').setup();
 //
-// which reads --host, --plugin, --shots and --wine, exits with 77 (skipped) when Chromium or
+// which reads --host, --plugin, --shots and --wine (or --wine-vm: Wine in the virtual machine of
+// scripts/win32-vm.sh, which sees the repository at its own path), exits with 77 (skipped) when Chromium or
 // playwright-core is missing, and gives the helpers below bound to that run.
 'use strict';
 
@@ -60,6 +61,8 @@ const readSettings = (runDir) => readData(runDir, SETTINGS);
 
 // ---- Local web services ----------------------------------------------------------------------
 // A plain local web server: `answer(url, res, base)` answers each request; every URL is recorded.
+// Their ports, which a host in the virtual machine is given a way to reach.
+const servicePorts = [];
 function startWebService(answer) {
   const requests = [];
   let base;
@@ -69,6 +72,7 @@ function startWebService(answer) {
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
     base = 'http://127.0.0.1:' + server.address().port;
+    servicePorts.push(server.address().port);
     resolve({ server, requests, base });
   }));
 }
@@ -143,16 +147,36 @@ function startFakeService(announcement) {
 
 // ---- razi-host -------------------------------------------------------------------------------
 // Starts razi-host on the run folder and opens the settings; resolves with the panel's address.
-// With `run.wine` the Windows host and razi.dll run under Wine (slow to start: a longer wait).
+// With `run.wine` the Windows host and razi.dll run under Wine (slow to start: a longer wait);
+// with `run.vm` that Wine runs in the virtual machine, the panel's port and the local services'
+// ports forwarded, the host's console on the machine's console.
 // host.say(line) types a line into its console (a chat message or a ":" command).
-async function startHost(run, runDir) {
+function freePort() {
+  return new Promise((resolve) => {
+    const probe = http.createServer();
+    probe.listen(0, '127.0.0.1', () => { const { port } = probe.address(); probe.close(() => resolve(port)); });
+  });
+}
+async function spawnHost(run, runDir) {
   const args = ['--run-dir', run.wine ? 'Z:' + runDir.replace(/\//g, '\\') : runDir, '--plugin', run.pluginPath];
-  const child = run.wine
+  if (run.vm) {
+    const repo = path.resolve(__dirname, '..', '..');
+    const panelPort = await freePort();
+    const ports = servicePorts.flatMap((p) => ['--reach', String(p)]);
+    return spawn(path.join(repo, 'scripts', 'win32-vm.sh'),
+      ['run', '--console', '--timeout', '900', '--forward', String(panelPort), ...ports, repo, '--',
+        'env', 'RAZI_PANEL_PORT=' + panelPort, 'WINEDEBUG=-all', 'wine', run.hostPath, ...args],
+      { cwd: repo });
+  }
+  return run.wine
     ? spawn('wine', [run.hostPath, ...args], {
       cwd: path.dirname(run.hostPath),
       env: { ...process.env, WINEDEBUG: '-all', WINEPREFIX: process.env.WINEPREFIX || path.join(path.dirname(run.hostPath), 'wineprefix') },
     })
     : spawn(run.hostPath, args, { cwd: runDir });
+}
+async function startHost(run, runDir) {
+  const child = await spawnHost(run, runDir);
   let output = '';
   const address = new Promise((resolve, reject) => {
     const take = (d) => {
@@ -254,7 +278,8 @@ async function runChecks(checks, run) {
 function setup() {
   const chromium = requireChromium();
   const run = {
-    wine: process.argv.includes('--wine'),
+    wine: process.argv.includes('--wine') || process.argv.includes('--wine-vm'),
+    vm: process.argv.includes('--wine-vm'),
     hostPath: path.resolve(option('--host')),
     pluginPath: path.resolve(option('--plugin')),
     shots: path.resolve(option('--shots', path.join(os.tmpdir(), 'razi-panel-shots'))),

@@ -6,7 +6,9 @@ import sys
 import tempfile
 import os
 
-razi_host = sys.argv[1]
+# The command that starts razi-host: its path, or a wrapper and its arguments (razi-host.exe under
+# Wine). Under an emulated Wine a start takes seconds, hence the generous time-outs.
+razi_host = sys.argv[1:]
 failures = 0
 checks = 0
 
@@ -31,8 +33,8 @@ def run(script, run_dir):
     path = os.path.join(run_dir, "script.txt")
     with open(path, "w", encoding="utf-8") as f:
         f.write(script)
-    return subprocess.run([razi_host, "--run-dir", run_dir, "--script", path],
-                          capture_output=True, timeout=60)
+    return subprocess.run(razi_host + ["--run-dir", run_dir, "--script", path],
+                          capture_output=True, timeout=600)
 
 
 with tempfile.TemporaryDirectory() as run_dir:
@@ -55,8 +57,8 @@ with tempfile.TemporaryDirectory() as run_dir:
           "the data folder lies in the run folder")
 
     # The console on a pipe (not a terminal) prints plain text.
-    chat = subprocess.run([razi_host, "--run-dir", run_dir], input="hello\n:quit\n".encode(),
-                          capture_output=True, timeout=60)
+    chat = subprocess.run(razi_host + ["--run-dir", run_dir], input="hello\n:quit\n".encode(),
+                          capture_output=True, timeout=600)
     check(chat.returncode == 0 and b"[bot -> group" in chat.stdout and b"\x1b" not in chat.stdout,
           "the console prints no colour codes when its output is not a terminal")
 

@@ -20,7 +20,7 @@ class HttplibServer final : public LocalHttpServer {
  public:
   ~HttplibServer() override { Stop(); }
 
-  int Start(HttpHandler handler) override {
+  int Start(HttpHandler handler, int wanted_port) override {
     handler_ = std::move(handler);
     auto serve = [this](const httplib::Request& in, httplib::Response& out) {
       HttpRequest request;
@@ -45,7 +45,12 @@ class HttplibServer final : public LocalHttpServer {
     server_.Options(".*", serve);
     server_.set_payload_max_length(4u << 20);
     server_.set_keep_alive_timeout(2);
-    const int port = server_.bind_to_any_port("127.0.0.1");
+    int port = wanted_port;
+    if (wanted_port == 0) {
+      port = server_.bind_to_any_port("127.0.0.1");
+    } else if (!server_.bind_to_port("127.0.0.1", wanted_port)) {
+      port = 0;
+    }
     if (port <= 0) return 0;
     listener_ = std::thread([this] {
       server_.listen_after_bind();
@@ -81,8 +86,9 @@ bool OpenInBrowser(const std::string& url) {
   // never part of the command.
   std::string shell = "/bin/sh", option = "-c", name = "sh";
   std::string command = "command -v xdg-open >/dev/null 2>&1 || exit 127; xdg-open \"$1\" &";
-  char* argv[] = {shell.data(), option.data(), command.data(), name.data(),
-                  const_cast<char*>(url.c_str()), nullptr};
+  char* argv[] = {
+      shell.data(), option.data(), command.data(), name.data(), const_cast<char*>(url.c_str()),
+      nullptr};
   pid_t child = 0;
   if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return false;
   int status = 0;

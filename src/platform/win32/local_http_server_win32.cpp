@@ -155,7 +155,7 @@ class WinsockServer final : public LocalHttpServer {
  public:
   ~WinsockServer() override { Stop(); }
 
-  int Start(HttpHandler handler) override {
+  int Start(HttpHandler handler, int port) override {
     handler_ = std::move(handler);
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 0;
@@ -168,7 +168,7 @@ class WinsockServer final : public LocalHttpServer {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(static_cast<u_short>(port));
     if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(listener_, SOMAXCONN) != 0) {
       closesocket(listener_);
