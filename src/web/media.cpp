@@ -76,8 +76,13 @@ std::string DownloadToWorkingFile(std::string_view url, MediaKind kind, int coun
 bool SendPictureByUrl(const std::string& context, std::string_view group, std::string text,
                       std::string_view url) {
   // Addresses often come from a service's answer: only a web address may reach the host, never a
-  // local file's name.
-  return SendReply(context, group, text, IsWebUrl(url) ? url : std::string_view());
+  // local file's name. Without one (a service with no address, an answer naming none) the picture
+  // cannot come: the send fails as a refused one does, and the text that promises it stays back.
+  if (!IsWebUrl(url)) {
+    Host().SendGroupMessage(context, group, SendFailureNotice(kNoPictureAddress));
+    return false;
+  }
+  return SendReply(context, group, text, url);
 }
 
 bool SendPictureFile(const std::string& context, std::string_view group, std::string text,

@@ -83,11 +83,17 @@ TEST_F(MediaTest, PicturesByAddressWriteNothingAndSendTheAddress) {
   EXPECT_TRUE(FilesIn("图片处理发送").empty());
 }
 
+// No web address (none at all, or a local file's name from a service's answer): the send fails
+// with the failure notice, and neither the text nor the address reaches the host.
 TEST_F(MediaTest, OnlyWebAddressesReachTheHostAsPictures) {
-  for (const char* address : {"file:///etc/passwd", "C:\\secret.jpg", "/tmp/a.jpg", "ftp://x/y"}) {
+  for (const char* address :
+       {"", "file:///etc/passwd", "C:\\secret.jpg", "/tmp/a.jpg", "ftp://x/y"}) {
     host_.TakeRequests();
-    SendPictureByUrl(context_, "g1", "图", address);
+    EXPECT_FALSE(SendPictureByUrl(context_, "g1", "图", address)) << address;
     ASSERT_EQ(host_.Requests().size(), 1u);
+    EXPECT_EQ(host_.Requests()[0].fields[3],
+              "[uc=\\u274c]本次机器人发送文字/图片消息失败！\r\n[uc=\\ud83d\\udcac]msg：未取得图片地址")
+        << address;
     EXPECT_EQ(host_.Requests()[0].fields[4], "") << address;
   }
 }
