@@ -88,8 +88,10 @@ std::string NextMessageId(const std::string& domain) {
 std::string Deliver(const web::SmtpServer& server, const std::string& sender_user,
                     const std::string& recipient, const std::string& subject,
                     const std::string& body) {
-  const std::string sender_domain = Domain("发信域名", "");
-  if (sender_domain.empty()) return "发信域名未设置";
+  // Without a sender domain of its own the mail goes from the provider's domain, which the
+  // server's host name tells ("smtp.163.com": "163.com").
+  std::string sender_domain = Domain("发信域名", "");
+  if (sender_domain.empty()) sender_domain = web::MailDomainOfHost(server.host);
   const std::string from = web::CleanMailAddress(sender_user + "@" + sender_domain);
   if (from.empty()) return "发信地址无效";
   const std::string to = web::CleanMailAddress(recipient);

@@ -5,7 +5,8 @@
 //   邮箱用户名      mailbox name without "@" and domain       no default
 //   邮箱授权码      the mailbox's SMTP authorisation code     no default
 //   端口            SMTP port                                 25
-//   发信域名        the provider's domain of the sender       no default: unset, no mail is sent
+//   发信域名        the provider's domain of the sender       empty: the server host without
+//                                                             one leading "smtp." or "mail."
 //   收信域名        the domain of the authors' mailboxes      "qq.com"
 //   证书文件        PEM file of the authorities to trust      empty: the system's store
 // Every conversation needs STARTTLS and a verified certificate before the login; the
