@@ -6,6 +6,7 @@
 #include "bottles/bottle_store.h"
 #include "bottles/reject_reason.h"
 #include "common/text.h"
+#include "delivery/notification_mail.h"
 #include "host/plugin.h"
 #include "pipeline/identity.h"
 #include "pipeline/reply.h"

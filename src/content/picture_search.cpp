@@ -1,11 +1,11 @@
 #include "content/picture_search.h"
 
 #include "common/text.h"
+#include "delivery/media.h"
 #include "pipeline/reply.h"
 #include "web/encoding.h"
 #include "web/http_client.h"
 #include "web/json_doc.h"
-#include "web/media.h"
 #include "web/services.h"
 
 namespace razi::content {
@@ -27,8 +27,8 @@ void SearchPicture(const GroupMessage& msg, std::string_view word) {
   const std::string picture = answered ? doc.GetText(emote ? "data[1]" : "data.url") : "";
   // An answer without a web address found nothing the host could send.
   if (web::IsWebUrl(picture)) {
-    web::SendPictureByUrl(msg.context, msg.group, emote ? "表情搜索完成！" : "图片搜索完成！",
-                          picture);
+    delivery::SendPictureByUrl(msg.context, msg.group, emote ? "表情搜索完成！" : "图片搜索完成！",
+                               picture);
   } else {
     std::string reply =
         emote ? "未找到这个表情，请换个关键词再试！" : "未找到这张图，请换个关键词再试！";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "delivery/notification_mail.h"
 #include "pipeline/current_context.h"
 #include "platform/platform.h"
 #include "store/ini_store.h"

@@ -1,4 +1,4 @@
-#include "web/media.h"
+#include "delivery/media.h"
 
 #include "common/random.h"
 #include "common/text.h"
@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "web/http_client.h"
 
-namespace razi::web {
+namespace razi::delivery {
 namespace {
 
 struct KindInfo {
@@ -69,7 +69,7 @@ bool WriteWorkingFile(const std::string& path, std::string_view bytes) {
 std::string DownloadToWorkingFile(std::string_view url, MediaKind kind, int count,
                                   std::string_view extension) {
   const std::string path = NewWorkingFilePath(kind, count, extension);
-  WriteWorkingFile(path, PlainGet(url));
+  WriteWorkingFile(path, web::PlainGet(url));
   return path;
 }
 
@@ -78,7 +78,7 @@ bool SendPictureByUrl(const std::string& context, std::string_view group, std::s
   // Addresses often come from a service's answer: only a web address may reach the host, never a
   // local file's name. Without one (a service with no address, an answer naming none) the picture
   // cannot come: the send fails as a refused one does, and the text that promises it stays back.
-  if (!IsWebUrl(url)) {
+  if (!web::IsWebUrl(url)) {
     Host().SendGroupMessage(context, group, SendFailureNotice(kNoPictureAddress));
     return false;
   }
@@ -119,4 +119,4 @@ bool SendVideoFromUrl(const std::string& context, std::string_view group, std::s
   return SendVideoFile(context, group, DownloadToWorkingFile(url, MediaKind::kVideo));
 }
 
-}  // namespace razi::web
+}  // namespace razi::delivery

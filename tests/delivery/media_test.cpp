@@ -1,6 +1,6 @@
 // Media delivery: working files, pictures by address and by file, voice and video with their
 // failure texts, against the substitute host and the fake web service.
-#include "web/media.h"
+#include "delivery/media.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "support/core_fixture.h"
 #include "support/fake_web_service.h"
 
-namespace razi::web {
+namespace razi::delivery {
 namespace {
 
 namespace fs = std::filesystem;
@@ -91,8 +91,9 @@ TEST_F(MediaTest, OnlyWebAddressesReachTheHostAsPictures) {
     host_.TakeRequests();
     EXPECT_FALSE(SendPictureByUrl(context_, "g1", "图", address)) << address;
     ASSERT_EQ(host_.Requests().size(), 1u);
-    EXPECT_EQ(host_.Requests()[0].fields[3],
-              "[uc=\\u274c]本次机器人发送文字/图片消息失败！\r\n[uc=\\ud83d\\udcac]msg：未取得图片地址")
+    EXPECT_EQ(
+        host_.Requests()[0].fields[3],
+        "[uc=\\u274c]本次机器人发送文字/图片消息失败！\r\n[uc=\\ud83d\\udcac]msg：未取得图片地址")
         << address;
     EXPECT_EQ(host_.Requests()[0].fields[4], "") << address;
   }
@@ -181,4 +182,4 @@ TEST_F(MediaTest, ADownloadAboveTheBoundIsAFailedDownload) {
 }
 
 }  // namespace
-}  // namespace razi::web
+}  // namespace razi::delivery

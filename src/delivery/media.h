@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace razi::web {
+namespace razi::delivery {
 
 enum class MediaKind { kPicture, kVoice, kVideo };
 
@@ -69,4 +69,4 @@ bool SendVideoFile(const std::string& context, std::string_view group, const std
 bool SendVoiceFromUrl(const std::string& context, std::string_view group, std::string_view url);
 bool SendVideoFromUrl(const std::string& context, std::string_view group, std::string_view url);
 
-}  // namespace razi::web
+}  // namespace razi::delivery
