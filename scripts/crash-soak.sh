@@ -12,4 +12,4 @@ rounds=${1:-400}
 preset=${2:-dev}
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" --target razi_crash_soak razi_store_writer
-"build/$preset/tests/store/razi_crash_soak" "$rounds"
+"build/$preset/razi_crash_soak" "$rounds"
