@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The long form of the store's crash check (the test suite runs 24 rounds of it): builds
+# The long form of the store's crash check (the test suite runs 16 rounds of it): builds
 # razi_crash_soak in a preset's build and runs ROUNDS rounds, each one writer killed at an
 # arbitrary step and one recovery checked, then prints the figures (rounds, writers killed,
 # committed steps checked, faults, time). Fails when a round finds a fault.

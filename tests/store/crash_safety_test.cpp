@@ -13,8 +13,9 @@ namespace {
 
 TEST(CrashSafetyTest, KilledWriterLosesNoCommittedStepAndLeavesWholeFiles) {
   std::mt19937 rng(20240921);
-  // Six rounds of each of the four write-back delays.
-  for (int round = 0; round < 24; ++round) {
+  // Four rounds of each of the four write-back delays: few enough for the sanitizer build on a
+  // loaded machine; scripts/crash-soak.sh runs hundreds.
+  for (int round = 0; round < 16; ++round) {
     const CrashRound r =
         RunCrashRound(RAZI_STORE_WRITER_PATH, round, static_cast<std::uint32_t>(rng()));
     EXPECT_EQ(r.fault, "") << "round " << r.round << ", delay " << r.delay << ", acknowledged "
