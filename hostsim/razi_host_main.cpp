@@ -92,10 +92,19 @@ void PrintJsonRequest(const Request& request, void*) {
   std::cout << Dump(line) << '\n';
 }
 
+// Ends the session as a host closes: the plugin is disabled (when it is enabled) and unloaded, so
+// its data files hold every change when razi-host returns.
+void CloseHost(SimHost& host, bool enabled) {
+  if (enabled) host.Disable();
+  host.Unload();
+  std::cout.flush();
+}
+
 int RunScript(SimHost& host, std::istream& script) {
   host.SetObserver(&PrintJsonRequest, nullptr);
   std::cout << Dump(nlohmann::ordered_json{{"init", Utf8(host.Initialize())}}) << '\n';
   host.Enable();
+  bool enabled = true;
   std::string line;
   int line_number = 0;
   while (std::getline(script, line)) {
@@ -117,15 +126,19 @@ int RunScript(SimHost& host, std::istream& script) {
     } else if (HostCommand(host, verb, rest)) {
     } else if (verb == "disable") {
       host.Disable();
+      enabled = false;
     } else if (verb == "enable") {
       host.Enable();
+      enabled = true;
     } else {
       std::cerr << "razi-host: script line " << line_number << ": unknown command \"" << verb
                 << "\"\n";
+      CloseHost(host, enabled);
       return 2;
     }
     std::cout.flush();
   }
+  CloseHost(host, enabled);
   return 0;
 }
 
@@ -159,8 +172,8 @@ void PrintReadable(const Request& request, void* data) {
     case 34:
     case 52: {
       std::string where = request.code == 34 ? "group " : "private ";
-      std::cout << paint("\033[1;36m") << "[bot -> " << where << field(2) << "]"
-                << paint("\033[0m") << '\n'
+      std::cout << paint("\033[1;36m") << "[bot -> " << where << field(2) << "]" << paint("\033[0m")
+                << '\n'
                 << field(3) << '\n';
       if (!field(4).empty()) std::cout << "[picture] " << field(4) << '\n';
       return;
@@ -236,7 +249,7 @@ int RunInteractive(SimHost& host) {
       std::cout << "unknown command; :help lists them\n";
     }
   }
-  host.Disable();
+  CloseHost(host, true);
   return 0;
 }
 

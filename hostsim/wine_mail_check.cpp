@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "delivery/notification_mail.h"
 #include "host/plugin.h"
 #include "platform/platform.h"
 #include "store/ini_store.h"

@@ -4,11 +4,11 @@
 
 #include "bottles/bottle_store.h"
 #include "common/number.h"
+#include "delivery/media.h"
 #include "host/plugin.h"
 #include "platform/platform.h"
 #include "store/extra_settings.h"
 #include "web/http_client.h"
-#include "web/media.h"
 #include "web/services.h"
 
 namespace razi {
@@ -114,7 +114,7 @@ bool KeepWaitingPicture(std::string_view number, const ThrownPicture& picture) {
   const std::string path = WaitingPath(number, picture.format);
   if (path.empty() || picture.format == PictureFormat::kNone) return false;
   DiscardWaitingPicture(number);
-  if (web::WriteWorkingFile(path, picture.bytes)) return true;
+  if (delivery::WriteWorkingFile(path, picture.bytes)) return true;
   platform::RemoveFile(path);
   return false;
 }
@@ -140,7 +140,7 @@ std::optional<bool> PublishWaitingPicture(std::string_view number) {
   }
   // Another volume or a file in the way: copy the bytes whole instead.
   const std::optional<std::string> bytes = platform::ReadWholeFile(kept);
-  if (bytes && web::WriteWorkingFile(target, *bytes)) {
+  if (bytes && delivery::WriteWorkingFile(target, *bytes)) {
     platform::RemoveFile(kept);
     return true;
   }

@@ -6,16 +6,18 @@
 #include "bottles/bottle_store.h"
 #include "bottles/reject_reason.h"
 #include "common/text.h"
+#include "delivery/notification_mail.h"
 #include "host/plugin.h"
+#include "pipeline/identity.h"
 #include "pipeline/reply.h"
 #include "platform/platform.h"
 #include "store/ini_document.h"
 #include "store/ini_store.h"
-#include "web/network_clock.h"
 #include "store/notices.h"
 #include "store/usage_stats.h"
 #include "web/http_client.h"
 #include "web/mail.h"
+#include "web/network_clock.h"
 
 namespace razi {
 namespace {
@@ -33,13 +35,6 @@ constexpr std::size_t kShortestPictureUrl = 20;
 constexpr const char* kNoPermissionReply = "你无权限操作！";
 constexpr const char* kNotQueuedReply = "该漂流瓶编号不存在！";
 constexpr const char* kDuplicateReply = "该漂流瓶已经存在，编号重复！";
-
-// Only the configured owner decides. Without an owner in the settings nobody does: the fallback
-// owner number of other commands is a QQ number anyone could bind.
-bool IsOwner(const std::string& user) {
-  const std::string owner = IniStore::ReadValue(kSettingsFile, "主人QQ", "QQ", "");
-  return !owner.empty() && user == owner;
-}
 
 bool DecisionSetting(std::string_view key) {
   return IniStore::ReadValue(kSettingsFile, kDecisionNoticeSection, key, "假") == "真";
@@ -202,7 +197,7 @@ ApproveOutcome ApproveBottle(std::string_view number, ModerationEntry entry,
   if (picture_url.size() > kShortestPictureUrl) {
     // The picture kept since the throw; a bottle queued without one is fetched now.
     const std::optional<bool> kept = PublishWaitingPicture(number);
-    outcome.picture = !kept ? SavePicture(number, picture_url)
+    outcome.picture = !kept   ? SavePicture(number, picture_url)
                       : *kept ? PictureOutcome::kSaved
                               : PictureOutcome::kFailed;
   }

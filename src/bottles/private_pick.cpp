@@ -42,11 +42,6 @@ void PrivatePickSteps(const std::string& context, const std::string& sender,
               picture);
 }
 
-bool IsOwner(const std::string& sender) {
-  const std::string user = GetBoundQQ(sender);
-  return user != "无" && user == GetMasterQQ();
-}
-
 }  // namespace
 
 bool PrivatePick(const std::string& context, const std::string& sender, const std::string& text) {
@@ -66,7 +61,7 @@ bool BottleLoopTask(const std::string& context, const std::string& sender,
                     const std::string& text) {
   if (text.compare(0, 10, "循环漂流瓶") != 0) return false;
   // Each repetition sends a message and changes counters: the owner's tool only.
-  if (!IsOwner(sender)) {
+  if (!IsOwner(GetBoundQQ(sender))) {
     SendPrivate(context, sender, "循环漂流瓶是主人专用的任务，你没有使用权限！");
     return true;
   }

@@ -7,11 +7,12 @@
 #include "bottles/bottle_places.h"
 #include "bottles/bottle_store.h"
 #include "bottles/command_argument.h"
+#include "pipeline/identity.h"
 #include "pipeline/reply.h"
 #include "store/ini_document.h"
 #include "store/ini_store.h"
-#include "web/network_clock.h"
 #include "store/notices.h"
+#include "web/network_clock.h"
 
 namespace razi {
 namespace {
@@ -90,7 +91,7 @@ void ReportBottle(const GroupMessage& message) {
         "举报成功！\r\n瓶子编号：[" + number + "]\r\n该漂流瓶已被移出大海，等待主人审核。");
 
   const DateTime now = StampNow();
-  const std::string owner = IniStore::ReadValue(kSettingsFile, "主人QQ", "QQ", "");
+  const std::string owner = OwnerQQ();
   if (!owner.empty()) {
     AddNotification(owner,
                     "漂流瓶ID：" + number + "被举报" + std::to_string(count) +

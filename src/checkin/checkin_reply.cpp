@@ -3,17 +3,17 @@
 #include "common/number.h"
 #include "common/random.h"
 #include "common/text.h"
+#include "delivery/media.h"
 #include "host/host_api.h"
 #include "host/plugin.h"
 #include "pipeline/identity.h"
 #include "pipeline/reply.h"
 #include "platform/platform.h"
 #include "store/ini_store.h"
-#include "web/network_clock.h"
 #include "web/encoding.h"
 #include "web/http_client.h"
 #include "web/json_doc.h"
-#include "web/media.h"
+#include "web/network_clock.h"
 #include "web/services.h"
 
 namespace razi {
@@ -37,8 +37,9 @@ std::string FetchGreeting() {
 std::string DownloadAvatar(const std::string& user) {
   const std::string bytes = web::PlainGet(AvatarUrl(user));
   if (bytes.empty()) return {};
-  const std::string path = web::NewWorkingFilePath(web::MediaKind::kPicture, kAvatarFileSlots);
-  return web::WriteWorkingFile(path, bytes) ? path : std::string();
+  const std::string path =
+      delivery::NewWorkingFilePath(delivery::MediaKind::kPicture, kAvatarFileSlots);
+  return delivery::WriteWorkingFile(path, bytes) ? path : std::string();
 }
 
 // The reply of the "代码" mode: the built-in lines with emoji.

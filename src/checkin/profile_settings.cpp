@@ -18,7 +18,12 @@ void Reply(const GroupMessage& message, std::string text) {
   SendReply(message.context, message.group, text);
 }
 
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+std::string WithoutLineBreaks(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r' && c != '\n') out += c;
+  return out;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v'; }
 
@@ -48,21 +53,20 @@ void SetGender(const GroupMessage& message, const std::string& argument) {
 }
 
 void SetIntroduction(const GroupMessage& message, const std::string& argument) {
-  // An introduction is stored on one line: a text with a line break, or one the store would
-  // trim or unquote, is refused rather than stored changed.
-  if (HasLineBreak(argument)) {
-    return Reply(message, "设置介绍失败！\r\n介绍只能写一行，不能换行！");
-  }
-  if (StoreAltersValue(argument)) {
+  // An introduction is stored on one line: its line breaks go (a lone CR or LF too, which the
+  // store cannot hold either); a text the store would trim or unquote is refused rather than
+  // stored changed.
+  const std::string text = WithoutLineBreaks(argument);
+  if (StoreAltersValue(text)) {
     return Reply(message, "设置介绍失败！\r\n介绍不能以空白开头或结尾，也不能整段放在引号里！");
   }
-  if (argument.size() < 10) {
+  if (text.size() < 10) {
     return Reply(message, "设置介绍失败！\r\n内容太短了，建议5-20个字");
   }
-  if (argument.size() > 50) {
+  if (text.size() > 50) {
     return Reply(message, "设置介绍失败！\r\n内容过长，请限制在25个字以内！");
   }
-  IniStore::WriteValue(kUserSettingsFile, message.user, "介绍", argument);
+  IniStore::WriteValue(kUserSettingsFile, message.user, "介绍", text);
   Reply(message, "介绍设置成功！\r\n发送：（我的信息） 即可查看！");
 }
 

@@ -1,7 +1,5 @@
 #include "common/wait.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 #include "platform/platform.h"
@@ -31,14 +29,7 @@ void WaitMilliseconds(std::int64_t milliseconds) {
     wait(milliseconds);
     return;
   }
-  if (const char* log = std::getenv("RAZI_WAIT_LOG"); log != nullptr && *log != '\0') {
-    if (std::FILE* f = std::fopen(log, "a")) {
-      std::fprintf(f, "%lld\n", static_cast<long long>(milliseconds));
-      std::fclose(f);
-    }
-    return;
-  }
-  platform::SleepMilliseconds(milliseconds);
+  platform::WaitPumpingMessages(milliseconds);
 }
 
 WaitFunction ReplaceWait(WaitFunction wait) {

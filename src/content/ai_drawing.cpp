@@ -5,12 +5,12 @@
 #include "common/random.h"
 #include "common/text.h"
 #include "common/wait.h"
+#include "delivery/media.h"
 #include "pipeline/reply.h"
 #include "pipeline/stopwatch.h"
 #include "store/ini_store.h"
 #include "web/encoding.h"
 #include "web/http_client.h"
-#include "web/media.h"
 #include "web/regex_matcher.h"
 #include "web/services.h"
 #include "web/text_extract.h"
@@ -171,7 +171,7 @@ void DrawPicture(const GroupMessage& msg, std::string_view word) {
   const std::string label = RandomLetters(5, 0) + RandomDigits(5, 1);
   std::string notice = "任务ID：" + label + "\r\n绘画任务提交成功！\r\n预计耗时5-10s";
   SendReply(msg.context, msg.group, notice);
-  const int n = static_cast<int>(RandomInt(1, web::kPictureFileCount));
+  const int n = static_cast<int>(RandomInt(1, delivery::kPictureFileCount));
 
   const PageVisit visit = ReadPageVisit();
   std::string addresses = "错误";
@@ -188,8 +188,8 @@ void DrawPicture(const GroupMessage& msg, std::string_view word) {
     SendReply(msg.context, msg.group, reply);
     return;
   }
-  const std::string path = web::WorkingFilePath(web::MediaKind::kPicture, n);
-  web::WriteWorkingFile(path, web::PlainGet(addresses.substr(0, addresses.find('|'))));
+  const std::string path = delivery::WorkingFilePath(delivery::MediaKind::kPicture, n);
+  delivery::WriteWorkingFile(path, web::PlainGet(addresses.substr(0, addresses.find('|'))));
   std::string reply =
       "任务ID：" + label + "\r\n耗时：" + StopwatchElapsed(kStopwatch) + "\r\n客官你的绘画来咯！";
   SendReply(msg.context, msg.group, reply, path, failure);

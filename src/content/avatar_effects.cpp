@@ -2,9 +2,9 @@
 
 #include "common/random.h"
 #include "common/text.h"
+#include "delivery/media.h"
 #include "pipeline/identity.h"
 #include "pipeline/reply.h"
-#include "web/media.h"
 #include "web/services.h"
 
 namespace razi::content {
@@ -33,9 +33,10 @@ std::string QueryText(std::string_view text) {
 }
 
 void SendDownloaded(const GroupMessage& msg, const std::string& url, std::string_view reply,
-                    int count = web::kPictureFileCount, std::string_view extension = ".jpg") {
-  web::SendPictureFile(msg.context, msg.group, std::string(reply),
-                       web::DownloadToWorkingFile(url, web::MediaKind::kPicture, count, extension));
+                    int count = delivery::kPictureFileCount, std::string_view extension = ".jpg") {
+  delivery::SendPictureFile(
+      msg.context, msg.group, std::string(reply),
+      delivery::DownloadToWorkingFile(url, delivery::MediaKind::kPicture, count, extension));
 }
 
 }  // namespace
@@ -54,11 +55,11 @@ void SendAvatarEffect(const GroupMessage& msg, std::string_view word) {
     SendDownloaded(msg, EffectUrl("/API/head/api.php?QQ=" + qq), "客官你的头像框来咯！");
   } else if (word == "重影头像") {
     SendDownloaded(msg, EffectUrl("/wz/tmtx.php?q=" + qq), "客官你的重影头像来咯！",
-                   web::kGhostPictureFileCount, ".png");
+                   delivery::kGhostPictureFileCount, ".png");
   } else if (word == "个性资料卡") {
     const std::string k = std::to_string(RandomInt(1, 10));
     const std::string name = QueryText(ReplaceAll(FetchQQNickname(qq), "?", ""));
-    web::SendPictureByUrl(
+    delivery::SendPictureByUrl(
         msg.context, msg.group, "你的个性资料卡来咯！",
         EffectUrl("/api/qq/qqcard_" + k + ".php?qq=" + qq + "&qid=9536955&name=" + name));
   }

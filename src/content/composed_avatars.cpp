@@ -3,13 +3,13 @@
 #include "common/random.h"
 #include "common/text.h"
 #include "content/command_match.h"
+#include "delivery/media.h"
 #include "host/host_api.h"
 #include "host/plugin.h"
 #include "pipeline/identity.h"
 #include "pipeline/reply.h"
 #include "platform/platform.h"
 #include "web/http_client.h"
-#include "web/media.h"
 
 namespace razi::content {
 namespace {
@@ -61,7 +61,7 @@ std::string MaterialFolder() {
 
 std::string ComposeAvatarFile(AvatarLayout layout, std::string_view qq,
                               std::string_view second_qq) {
-  const std::string path = web::NewWorkingFilePath(web::MediaKind::kPicture);
+  const std::string path = delivery::NewWorkingFilePath(delivery::MediaKind::kPicture);
   const image::LayoutSpec& layout_plan = image::Layout(layout);
   const std::string avatar = web::InetRequest(AvatarUrl(qq));
   std::string second;
@@ -71,12 +71,12 @@ std::string ComposeAvatarFile(AvatarLayout layout, std::string_view qq,
       image::ComposeAvatar(layout, TemplateBytes(layout_plan), avatar, second);
   const std::string jpeg = image::EncodeJpeg(picture);
   // A picture that could not be saved has no path; the emotes' size check reports it.
-  return web::WriteWorkingFile(path, jpeg) ? path : std::string();
+  return delivery::WriteWorkingFile(path, jpeg) ? path : std::string();
 }
 
 std::string SaveHistoryPicture(std::string_view gbk_text) {
-  const std::string path = web::NewWorkingFilePath(web::MediaKind::kPicture);
-  return web::WriteWorkingFile(path, image::EncodeJpeg(image::HistoryTextPicture(gbk_text)))
+  const std::string path = delivery::NewWorkingFilePath(delivery::MediaKind::kPicture);
+  return delivery::WriteWorkingFile(path, image::EncodeJpeg(image::HistoryTextPicture(gbk_text)))
              ? path
              : std::string();
 }
@@ -100,7 +100,7 @@ void SendComposedAvatar(const GroupMessage& msg, std::string_view word) {
       SendReply(msg.context, msg.group, failure);
       return;
     }
-    web::SendPictureFile(msg.context, msg.group, std::string(c.reply), path);
+    delivery::SendPictureFile(msg.context, msg.group, std::string(c.reply), path);
     return;
   }
 }

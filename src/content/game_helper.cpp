@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "delivery/media.h"
 #include "pipeline/reply.h"
 #include "store/ini_store.h"
-#include "web/network_clock.h"
 #include "web/encoding.h"
 #include "web/http_client.h"
 #include "web/json_doc.h"
-#include "web/media.h"
+#include "web/network_clock.h"
 #include "web/services.h"
 
 namespace razi::content {
@@ -78,7 +78,7 @@ void SendList(const GroupMessage& msg, const SkyCommand& c) {
   }
   text += "更新时间：" + UpdateDate();
   Reply(msg, text,
-        web::DownloadToWorkingFile(SkyUrl(c.picture_path), web::MediaKind::kPicture));
+        delivery::DownloadToWorkingFile(SkyUrl(c.picture_path), delivery::MediaKind::kPicture));
 }
 
 void SendCountdown(const GroupMessage& msg, const SkyCommand& c) {
@@ -100,7 +100,7 @@ void GameHelperCommands(const GroupMessage& msg) {
       case Kind::kList: SendList(msg, c); break;
       case Kind::kPicture:
         Reply(msg, std::string(c.title),
-              web::DownloadToWorkingFile(SkyUrl(c.path), web::MediaKind::kPicture));
+              delivery::DownloadToWorkingFile(SkyUrl(c.path), delivery::MediaKind::kPicture));
         break;
       case Kind::kCountdown: SendCountdown(msg, c); break;
     }

@@ -2,8 +2,8 @@
 
 #include "common/text.h"
 #include "content/command_match.h"
+#include "delivery/media.h"
 #include "pipeline/reply.h"
-#include "web/media.h"
 #include "web/services.h"
 
 namespace razi::content {
@@ -21,8 +21,8 @@ constexpr Emote kEmotes[] = {
 };
 
 void Send(const GroupMessage& msg, const std::string& path) {
-  web::SendPictureByUrl(msg.context, msg.group, "表情来咯",
-                        web::ServiceUrl(web::service::kEmotes, path));
+  delivery::SendPictureByUrl(msg.context, msg.group, "表情来咯",
+                             web::ServiceUrl(web::service::kEmotes, path));
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include "common/text.h"
 #include "content/ai_chat.h"
 #include "content/lookup_reports.h"
+#include "delivery/media.h"
 #include "pipeline/identity.h"
 #include "pipeline/reply.h"
 #include "web/encoding.h"
 #include "web/http_client.h"
 #include "web/json_doc.h"
-#include "web/media.h"
 #include "web/services.h"
 #include "web/text_extract.h"
 
@@ -51,8 +51,8 @@ web::JsonDoc FetchJson(const std::string& path_and_query) {
 
 // A picture downloaded into a working file and sent with its text.
 void ReplyDownloadedPicture(const GroupMessage& msg, std::string text, const std::string& url) {
-  web::SendPictureFile(msg.context, msg.group, std::move(text),
-                       web::DownloadToWorkingFile(url, web::MediaKind::kPicture));
+  delivery::SendPictureFile(msg.context, msg.group, std::move(text),
+                            delivery::DownloadToWorkingFile(url, delivery::MediaKind::kPicture));
 }
 
 // Recipes: a literal backslash-r in the answer stands for a line break.
@@ -123,7 +123,8 @@ Flow AnimeSelf(const GroupMessage& msg, const std::string&) {
 }
 
 Flow DailyNews(const GroupMessage& msg, const std::string&) {
-  web::SendPictureByUrl(msg.context, msg.group, "每日60s读世界", Lookup("/api/60SReadWorld.php?"));
+  delivery::SendPictureByUrl(msg.context, msg.group, "每日60s读世界",
+                             Lookup("/api/60SReadWorld.php?"));
   return Flow::kGoOn;
 }
 
@@ -169,8 +170,8 @@ Flow WhatToEat(const GroupMessage& msg, const std::string&) {
 }
 
 Flow HoldSign(const GroupMessage& msg, const std::string&) {
-  web::SendPictureByUrl(msg.context, msg.group, ">小人举牌<",
-                        Lookup("/API/pai/?msg=" + RemoveEverywhere(msg.text, "举牌")));
+  delivery::SendPictureByUrl(msg.context, msg.group, ">小人举牌<",
+                             Lookup("/API/pai/?msg=" + RemoveEverywhere(msg.text, "举牌")));
   return Flow::kGoOn;
 }
 

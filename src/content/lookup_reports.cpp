@@ -1,13 +1,13 @@
 #include "content/lookup_reports.h"
 
 #include "common/text.h"
+#include "delivery/media.h"
 #include "image/avatar_layouts.h"
 #include "image/picture.h"
 #include "pipeline/reply.h"
 #include "web/encoding.h"
 #include "web/http_client.h"
 #include "web/json_doc.h"
-#include "web/media.h"
 #include "web/services.h"
 #include "web/text_extract.h"
 
@@ -134,8 +134,8 @@ void ReplyHistoryPicture(const GroupMessage& msg) {
   const std::string text = ReplaceAll(">>>历史上的今天<<<\r\n日期：" + doc.GetText("day") +
                                           "\r\n" + doc.GetText("content"),
                                       ",", "\r\n");
-  web::SendPictureBytes(msg.context, msg.group, "历史今天",
-                        image::EncodeJpeg(image::HistoryTextPicture(text)));
+  delivery::SendPictureBytes(msg.context, msg.group, "历史今天",
+                             image::EncodeJpeg(image::HistoryTextPicture(text)));
 }
 
 }  // namespace razi::content

@@ -2,9 +2,9 @@
 
 #include <iterator>
 
+#include "delivery/media.h"
 #include "web/http_client.h"
 #include "web/json_doc.h"
-#include "web/media.h"
 #include "web/services.h"
 
 namespace razi::content {
@@ -66,22 +66,25 @@ void SendRandomPicture(const GroupMessage& msg, std::string_view word) {
     const std::string reply(p.reply);
     switch (p.fetch) {
       case Fetch::kHost:
-        web::SendPictureByUrl(msg.context, msg.group, reply, url);
+        delivery::SendPictureByUrl(msg.context, msg.group, reply, url);
         break;
       case Fetch::kPlainGet:
-        web::SendPictureFile(msg.context, msg.group, reply,
-                             web::DownloadToWorkingFile(url, web::MediaKind::kPicture));
+        delivery::SendPictureFile(
+            msg.context, msg.group, reply,
+            delivery::DownloadToWorkingFile(url, delivery::MediaKind::kPicture));
         break;
       case Fetch::kInet:
-        web::SendPictureBytes(msg.context, msg.group, reply, web::InetRequest(url));
+        delivery::SendPictureBytes(msg.context, msg.group, reply, web::InetRequest(url));
         break;
       case Fetch::kJsonThenFile:
-        web::SendPictureFile(msg.context, msg.group, reply,
-                             web::DownloadToWorkingFile(AddressFromJson(url, p.json_field),
-                                                        web::MediaKind::kPicture));
+        delivery::SendPictureFile(
+            msg.context, msg.group, reply,
+            delivery::DownloadToWorkingFile(AddressFromJson(url, p.json_field),
+                                            delivery::MediaKind::kPicture));
         break;
       case Fetch::kJsonAddress:
-        web::SendPictureByUrl(msg.context, msg.group, reply, AddressFromJson(url, p.json_field));
+        delivery::SendPictureByUrl(msg.context, msg.group, reply,
+                                   AddressFromJson(url, p.json_field));
         break;
     }
     return;

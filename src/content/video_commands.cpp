@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "content/command_match.h"
+#include "delivery/media.h"
 #include "pipeline/reply.h"
 #include "web/http_client.h"
 #include "web/json_doc.h"
-#include "web/media.h"
 #include "web/services.h"
 
 namespace razi::content {
@@ -27,13 +27,13 @@ constexpr VideoCommand kCommands[] = {
 };
 
 void SendNotice(const GroupMessage& msg) {
-  std::string notice(web::kVideoUploadNotice);
+  std::string notice(delivery::kVideoUploadNotice);
   SendReply(msg.context, msg.group, notice);
 }
 
 void SendClip(const GroupMessage& msg, std::string_view url) {
-  web::SendVideoFile(msg.context, msg.group,
-                     web::DownloadToWorkingFile(url, web::MediaKind::kVideo));
+  delivery::SendVideoFile(msg.context, msg.group,
+                          delivery::DownloadToWorkingFile(url, delivery::MediaKind::kVideo));
 }
 
 }  // namespace

@@ -5,26 +5,26 @@
 
 #include "common/text.h"
 #include "content/command_match.h"
+#include "delivery/media.h"
 #include "host/host_api.h"
 #include "pipeline/reply.h"
 #include "web/encoding.h"
 #include "web/http_client.h"
 #include "web/json_doc.h"
-#include "web/media.h"
 #include "web/services.h"
 
 namespace razi::content {
 namespace {
 
 void SendNotice(const GroupMessage& msg) {
-  std::string notice(web::kVoiceUploadNotice);
+  std::string notice(delivery::kVoiceUploadNotice);
   SendReply(msg.context, msg.group, notice);
 }
 
 // Downloads a clip and sends it as a voice message.
 void SendClip(const GroupMessage& msg, std::string_view url) {
-  web::SendVoiceFile(msg.context, msg.group,
-                     web::DownloadToWorkingFile(url, web::MediaKind::kVoice));
+  delivery::SendVoiceFile(msg.context, msg.group,
+                          delivery::DownloadToWorkingFile(url, delivery::MediaKind::kVoice));
 }
 
 // A service that answers with the clip itself.

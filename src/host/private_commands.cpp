@@ -4,8 +4,8 @@
 
 #include "bottles/private_pick.h"
 #include "content/ai_chat.h"
+#include "delivery/private_video.h"
 #include "host/host_api.h"
-#include "web/private_video_delivery.h"
 #include "web/services.h"
 
 namespace razi {
@@ -30,12 +30,12 @@ bool PrivateVideoCommand(const std::string& context, const std::string& sender,
   for (const VideoCommand& command : kVideoCommands) {
     if (std::string_view(text).substr(0, command.word.size()) != command.word) continue;
     const std::string url = web::ServiceUrl(web::service::kVideos, command.path_and_query);
-    const std::string path = web::DownloadVideoToWorkingFile(url);
+    const std::string path = delivery::DownloadVideoToWorkingFile(url);
     if (path.empty()) {
       // Nothing to send: the host is not asked to send an empty file.
-      Host().SendPrivateMessage(context, sender, web::VideoFailureText("视频下载失败"));
+      Host().SendPrivateMessage(context, sender, delivery::VideoFailureText("视频下载失败"));
     } else {
-      web::SendPrivateVideoFile(context, sender, path);
+      delivery::SendPrivateVideoFile(context, sender, path);
     }
     return true;
   }

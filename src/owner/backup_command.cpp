@@ -9,12 +9,6 @@
 namespace razi {
 
 void BackupCommand(const GroupMessage& message) {
-  // Only a configured owner: the fallback owner number is one anybody could bind.
-  if (IniStore::ReadValue(kSettingsFile, "主人QQ", "QQ", "").empty()) {
-    std::string refusal = "你无权限操作！";
-    SendReply(message.context, message.group, refusal);
-    return;
-  }
   std::string reply = BackupReportText(BackupDataFolder(StampNow()), false);
   SendReply(message.context, message.group, reply);
 }

@@ -6,7 +6,7 @@
 
 namespace razi {
 
-// Slot "主人命令": only the owner (the UserQQ equal to GetMasterQQ) may use these; anybody else
+// Slot "主人命令": only the owner (IsOwner) may use these; anybody else
 // gets the command's refusal text.
 void OwnerCommands(const GroupMessage& message);
 // Slot "卡片测试": "卡片测试", "语音测试", "表情", "编码", "昵称".

@@ -51,7 +51,7 @@ void OwnerCommands(const GroupMessage& message) {
   for (const OwnerCommand& command : kOwnerCommands) {
     if (!Matches(command, message.text)) continue;
     // Only the owner: the administrator numbers ("超管QQ") carry no rights here.
-    if (message.user != GetMasterQQ()) {
+    if (!IsOwner(message.user)) {
       std::string refusal(command.refusal);
       SendReply(message.context, message.group, refusal);
       return;

@@ -14,12 +14,12 @@
 #include "platform/platform.h"
 #include "store/date_time_text.h"
 #include "store/ini_store.h"
-#include "web/network_clock.h"
 #include "store/notices.h"
 #include "store/usage_stats.h"
 #include "web/encoding.h"
 #include "web/http_client.h"
 #include "web/json_doc.h"
+#include "web/network_clock.h"
 #include "web/services.h"
 
 namespace razi {
@@ -153,8 +153,16 @@ std::string GetQQByNickname(std::string_view nickname) {
   return IniStore::ReadValue("用户昵称取QQ.ini", "昵称取QQ", nickname, "无");
 }
 
-std::string GetMasterQQ() {
-  return IniStore::ReadValue(kSettingsFile, "主人QQ", "QQ", "2000000002");
+std::string OwnerQQ() {
+  std::string owner = IniStore::ReadValue(kSettingsFile, "主人QQ", "QQ", "");
+  // The settings page stores what its box shows, "未绑定" included: only digits name an owner.
+  if (owner != DigitsOnly(owner)) return {};
+  return owner;
+}
+
+bool IsOwner(std::string_view user_qq) {
+  const std::string owner = OwnerQQ();
+  return !owner.empty() && user_qq == owner;
 }
 
 std::string AvatarUrl(std::string_view qq) {

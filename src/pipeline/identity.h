@@ -16,8 +16,13 @@ std::string GetBoundQQ(std::string_view sender);
 std::string GetBindingMark(std::string_view user);
 std::string GetNickname(std::string_view user);
 std::string GetQQByNickname(std::string_view nickname);
-// The owner's QQ number ("机器设置.ini" [主人QQ] "QQ", default "2000000002").
-std::string GetMasterQQ();
+// The owner's QQ number: "机器设置.ini" [主人QQ] "QQ" when it holds a number, else empty text.
+// There is no built-in owner: binding is unverified, so any built-in number could be bound by
+// anybody.
+std::string OwnerQQ();
+// The one owner rule of every owner command, the review commands, the backup and the private loop
+// task: the UserQQ is the configured owner number. With no owner set nobody is the owner.
+bool IsOwner(std::string_view user_qq);
 
 // The prompt sent to unbound users when "绑定QQ提示" is not set.
 const char* DefaultBindingPrompt();

@@ -21,12 +21,15 @@ bool SendReply(const std::string& context, std::string_view target, std::string&
   std::string answer = Host().SendGroupMessage(context, target, text, picture);
   if (!Contains(answer, "invalid file_info") && !Contains(answer, "数据异常")) return true;
 
-  std::string notice = failure_text.size() > 2
-                           ? std::string(failure_text)
-                           : EmojiText("\\u274c") + "本次机器人发送文字/图片消息失败！\r\n" +
-                                 EmojiText("\\ud83d\\udcac") + "msg：" + answer;
+  std::string notice =
+      failure_text.size() > 2 ? std::string(failure_text) : SendFailureNotice(answer);
   Host().SendGroupMessage(context, target, notice);
   return false;
+}
+
+std::string SendFailureNotice(std::string_view reason) {
+  return EmojiText("\\u274c") + "本次机器人发送文字/图片消息失败！\r\n" +
+         EmojiText("\\ud83d\\udcac") + "msg：" + std::string(reason);
 }
 
 std::string EmojiText(std::string_view escape) { return HostApi::UnicodeTag(escape); }

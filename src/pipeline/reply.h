@@ -17,6 +17,9 @@ std::string ExpandLineBreaks(std::string_view text);
 bool SendReply(const std::string& context, std::string_view target, std::string& text,
                std::string_view picture = {}, std::string_view failure_text = {});
 
+// The notice of a failed text or picture send, with the reason (the host's answer) after "msg：".
+std::string SendFailureNotice(std::string_view reason);
+
 // The host's character tag for an escape text such as "\u274c".
 std::string EmojiText(std::string_view escape);
 

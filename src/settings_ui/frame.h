@@ -20,8 +20,9 @@ struct SideButton {
 };
 // The six side buttons, top to bottom; button n shows main page n.
 inline constexpr SideButton kSideButtons[] = {
-    {"侧栏_插件首页", "插件首页"}, {"侧栏_基本设置", "基本设置"}, {"侧栏_游戏设定", "游戏设定"},
-    {"侧栏_娱乐设置", "娱乐设置"}, {"侧栏_数据查询", "数据查询"}, {"侧栏_其他设置", "其他设置"}};
+    {"侧边按钮_插件首页", "插件首页"}, {"侧边按钮_基本设置", "基本设置"},
+    {"侧边按钮_游戏设定", "游戏设定"}, {"侧边按钮_娱乐设置", "娱乐设置"},
+    {"侧边按钮_数据查询", "数据查询"}, {"侧边按钮_其他设置", "其他设置"}};
 
 struct RowButton {
   int main_page;

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string_view>
 
-#include "pipeline/reply.h"
 #include "platform/platform.h"
 #include "store/ini_store.h"
 #include "web/mail_message.h"
@@ -88,8 +87,10 @@ std::string NextMessageId(const std::string& domain) {
 std::string Deliver(const web::SmtpServer& server, const std::string& sender_user,
                     const std::string& recipient, const std::string& subject,
                     const std::string& body) {
-  const std::string sender_domain = Domain("发信域名", "");
-  if (sender_domain.empty()) return "发信域名未设置";
+  // Without a sender domain of its own the mail goes from the provider's domain, which the
+  // server's host name tells ("smtp.163.com": "163.com").
+  std::string sender_domain = Domain("发信域名", "");
+  if (sender_domain.empty()) sender_domain = web::MailDomainOfHost(server.host);
   const std::string from = web::CleanMailAddress(sender_user + "@" + sender_domain);
   if (from.empty()) return "发信地址无效";
   const std::string to = web::CleanMailAddress(recipient);
@@ -118,17 +119,17 @@ void Remember(const web::SmtpServer& server) {
 
 }  // namespace
 
-bool SendMail(const std::string& recipient, const std::string& subject, const std::string& body) {
+std::string TrySendMail(const std::string& recipient, const std::string& subject,
+                        const std::string& body) {
   std::string error;
   const auto server = MakeServer(Setting("邮箱服务器地址"), Setting("邮箱用户名"),
                                  Setting("邮箱授权码"), kSendTimeoutMs, error);
   if (server) error = Deliver(*server, server->user, recipient, subject, body);
   if (server && error.size() < 2) {
     Remember(*server);
-    return true;
+    return {};
   }
-  WriteLog("邮件发送失败>" + error);
-  return false;
+  return error.empty() ? std::string("mail error") : error;
 }
 
 std::string AuthorMailAddress(const std::string& user) {

@@ -5,7 +5,8 @@
 //   邮箱用户名      mailbox name without "@" and domain       no default
 //   邮箱授权码      the mailbox's SMTP authorisation code     no default
 //   端口            SMTP port                                 25
-//   发信域名        the provider's domain of the sender       no default: unset, no mail is sent
+//   发信域名        the provider's domain of the sender       empty: the server host without
+//                                                             one leading "smtp." or "mail."
 //   收信域名        the domain of the authors' mailboxes      "qq.com"
 //   证书文件        PEM file of the authorities to trust      empty: the system's store
 // Every conversation needs STARTTLS and a verified certificate before the login; the
@@ -16,10 +17,12 @@
 
 namespace razi {
 
-// Sends one mail from the configured mailbox; true when the server accepted it. Subject and
-// body are GBK texts; the mail carries them as UTF-8. The conversation is bounded by 3000 ms.
-// A failure is written to the host log (without the authorisation code).
-bool SendMail(const std::string& recipient, const std::string& subject, const std::string& body);
+// Sends one mail from the configured mailbox. Subject and body are GBK texts; the mail carries
+// them as UTF-8. The conversation is bounded by 3000 ms. Empty text when the server accepted the
+// mail, otherwise the reason (GBK, without the authorisation code). SendMail
+// (delivery/notification_mail.h) is the form that logs the reason.
+std::string TrySendMail(const std::string& recipient, const std::string& subject,
+                        const std::string& body);
 
 // The address an author's mail goes to: the UserQQ at the recipient mail domain.
 std::string AuthorMailAddress(const std::string& user);

@@ -26,6 +26,8 @@ bool IsAsciiLetterOrDigit(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // Length of the UTF-8 sequence starting with this byte (1 for stray bytes).
 std::size_t Utf8Length(unsigned char lead) {
   if (lead >= 0xF0 && lead <= 0xF7) return 4;
@@ -70,6 +72,18 @@ std::string CleanMailHost(std::string_view host) {
   return h;
 }
 
+std::string MailDomainOfHost(std::string_view host) {
+  for (std::string_view label : {std::string_view("smtp."), std::string_view("mail.")}) {
+    if (host.size() <= label.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < label.size(); ++i) same = same && AsciiLower(host[i]) == label[i];
+    const std::string_view rest = host.substr(label.size());
+    if (same && rest.find('.') != std::string_view::npos && rest.front() != '.')
+      return std::string(rest);
+  }
+  return std::string(host);
+}
+
 std::string EncodeMailSubject(std::string_view utf8) {
   const std::string subject = WithoutLineBreaks(utf8);
   bool plain = subject.find("=?") == std::string::npos;
@@ -101,8 +115,8 @@ std::string EncodeMailSubject(std::string_view utf8) {
 std::string MailDateText(std::int64_t unix_seconds) {
   static constexpr std::array<const char*, 7> kDays = {"Thu", "Fri", "Sat", "Sun",
                                                        "Mon", "Tue", "Wed"};  // from 1970-01-01
-  static constexpr std::array<const char*, 12> kMonths = {
-      "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  static constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::int64_t days = unix_seconds / 86400, rest = unix_seconds % 86400;
   if (rest < 0) {
     rest += 86400;

@@ -19,6 +19,11 @@ std::string CleanMailAddress(std::string_view address);
 // around it are dropped; empty text when it is anything else.
 std::string CleanMailHost(std::string_view host);
 
+// The provider's mail domain of an SMTP server host: the host without one leading "smtp." or
+// "mail." label (any letter case) when a domain with a dot is left ("smtp.163.com" gives
+// "163.com", "mail.example.org.cn" gives "example.org.cn"); any other host as it is.
+std::string MailDomainOfHost(std::string_view host);
+
 // The subject as RFC 2047 encoded words ("=?UTF-8?B?...?="), each at most 75 characters and
 // never splitting a character, folded onto continuation lines; CR, LF and NUL are removed
 // first. Plain ASCII without "=?" stays as it is.

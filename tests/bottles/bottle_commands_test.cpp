@@ -26,11 +26,6 @@ TEST(HeatStarsTest, MonthlyPicksToStars) {
   for (const auto& [n, stars] : cases) EXPECT_EQ(HeatStars(n), stars) << n;
 }
 
-TEST(StorableCommentTest, SeparatorsAreRemoved) {
-  EXPECT_EQ(StorableComment("a#b*c##**"), "abc");
-  EXPECT_EQ(StorableComment("真不错呀"), "真不错呀");
-}
-
 class BottleCommandsTest : public BottleTest {
  protected:
   void SetUp() override {

@@ -1,20 +1,21 @@
-// The bottle commands through the plugin's real exports on the substitute host, with the stores
-// filled on disk as throwing and approval leave them. (The draws of the library are not
-// scripted here; the scripted sessions are in pick_scenario_test.cpp.)
+// The bottle commands through the plugin's exports on the substitute host, with the stores
+// filled on disk as throwing and approval leave them, and the picks' draws scripted.
 #include <gtest/gtest.h>
 
-#include "support/plugin_fixture.h"
+#include "common/random.h"
+#include "support/in_process_plugin.h"
 
 namespace razi::test {
 namespace {
 
 using V = std::vector<std::string>;
 
-class BottleExportsTest : public PluginTest {
+class BottleExportsTest : public InProcessPluginTest {
  protected:
   void SetUp() override {
-    PluginTest::SetUp();
+    InProcessPluginTest::SetUp();
     Bind("s1", "123456");
+    SetIni("用户使用提示.ini", "提示", "123456", "假");  // the one-time usage tip was had
     SetIni("用户QQ取昵称.ini", "QQ取昵称", "123456", "小明");
     SetIni("用户QQ取昵称.ini", "QQ取昵称", "111111", "小红");
     SetIni("漂流瓶数据.ini", "漂流瓶数量", "数量", "1");
@@ -36,14 +37,13 @@ class BottleExportsTest : public PluginTest {
 };
 
 TEST_F(BottleExportsTest, GroupCommands) {
+  // The bottle, no storm (1 of 1..50), the plain branch.
+  ScriptRandomDraws({1, 1, 2});
   const V picked = Say("捡漂流瓶");
   ASSERT_EQ(picked.size(), 1u);
-  const bool storm = picked[0].find("风浪太大") != std::string::npos;
-  if (!storm) {
-    EXPECT_EQ(picked[0].rfind("[uc=\\ud83c\\udf0f]瓶子编号：1000\r\n", 0), 0u);
-    EXPECT_EQ(Ini("用户最新捡到.ini", "瓶子编号", "123456"), "1000");
-  }
-  const std::string picks = storm ? "0" : "1";
+  EXPECT_EQ(picked[0].rfind("[uc=\\ud83c\\udf0f]瓶子编号：1000\r\n", 0), 0u);
+  EXPECT_EQ(Ini("用户最新捡到.ini", "瓶子编号", "123456"), "1000");
+  const std::string picks = "1";
 
   EXPECT_EQ(Say("点赞1000"), V{"漂流瓶点赞成功！\r\n瓶子编号：[1000]\r\n当前点赞次数：1"});
   EXPECT_EQ(Ini("用户点赞记录.ini", "点赞记录", "123456"), "1000#");
@@ -61,14 +61,15 @@ TEST_F(BottleExportsTest, GroupCommands) {
 }
 
 TEST_F(BottleExportsTest, PrivateCommands) {
+  // A private pick raises the counters by a draw of 1 to 20; 20 picks reach the second star.
+  ScriptRandomDraws({20, 1});
   const V picked = Whisper("捡 漂流瓶/");
   ASSERT_EQ(picked.size(), 1u);
-  const std::string picks = Ini("漂流瓶被捡次数.ini", "被捡次数", "1000");
-  // A private pick raises the counters by 1 to 20 at random; 20 picks reach the second star.
-  const std::string stars = std::stoi(picks) < 20 ? "★☆☆☆☆" : "★★☆☆☆";
-  EXPECT_EQ(picked[0], "瓶子编号：1000\r\n被捡次数：" + picks + "\r\n被赞次数：0\r\n本月热度：" +
-                           stars + "\r\n用户QQ：111111\r\n"
-                           "用户昵称：小红\r\n瓶子内容：你好\r\n世界\r\n扔出时间：2024/9/20 08:30");
+  const std::string picks = "20";
+  EXPECT_EQ(picked[0],
+            "瓶子编号：1000\r\n被捡次数：20\r\n被赞次数：0\r\n本月热度：★★☆☆☆"
+            "\r\n用户QQ：111111\r\n"
+            "用户昵称：小红\r\n瓶子内容：你好\r\n世界\r\n扔出时间：2024/9/20 08:30");
   EXPECT_EQ(Ini("本月漂流瓶被捡次数.ini", "被捡次数", "1000"), picks);
   EXPECT_EQ(Ini("群发列表.ini", "好友列表", "s1"), "真");
 

@@ -66,9 +66,5 @@ TEST_F(NewbieGiftTest, ABalanceThatWouldOverflowIsRefused) {
   EXPECT_EQ(Ini("用户设置信息.ini", "123456", "新手礼包领取"), "<none>");
 }
 
-TEST(LackOfPointsTest, SharedWording) {
-  EXPECT_EQ(LackOfPointsText(100, 37), "你的积分不足【100】可以打卡签到获得积分！\r\n剩余积分：37");
-}
-
 }  // namespace
 }  // namespace razi::test

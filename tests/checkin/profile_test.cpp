@@ -115,7 +115,6 @@ TEST_F(ProfileTest, SetIntroduction) {
   constexpr const char* kDone = "介绍设置成功！\r\n发送：（我的信息） 即可查看！";
   constexpr const char* kShort = "设置介绍失败！\r\n内容太短了，建议5-20个字";
   constexpr const char* kLong = "设置介绍失败！\r\n内容过长，请限制在25个字以内！";
-  constexpr const char* kLineBreak = "设置介绍失败！\r\n介绍只能写一行，不能换行！";
   constexpr const char* kAltered =
       "设置介绍失败！\r\n介绍不能以空白开头或结尾，也不能整段放在引号里！";
   const std::string chars25 = "一二三四五六七八九十一二三四五六七八九十一二三四五";
@@ -129,11 +128,15 @@ TEST_F(ProfileTest, SetIntroduction) {
       {"设置介绍我爱看大海", kDone, "我爱看大海"},  // 5 characters, 10 bytes
       {"设置介绍" + chars25, kDone, "一二三四五六七八九十一二三四五六七八九十一二三四五"},
       {"设置介绍" + chars25 + "六", kLong, "一二三四五六七八九十一二三四五六七八九十一二三四五"},
-      {"设置介绍第一行的内容\r\n第二行的内容", kLineBreak,
-       "一二三四五六七八九十一二三四五六七八九十一二三四五"},
-      {"设置介绍只有一个换行\n", kLineBreak, "一二三四五六七八九十一二三四五六七八九十一二三四五"},
-      {"设置介绍\"我是快乐的人\"", kAltered, "一二三四五六七八九十一二三四五六七八九十一二三四五"},
-      {"设置介绍\t我是快乐的人", kAltered, "一二三四五六七八九十一二三四五六七八九十一二三四五"},
+      // Line breaks go, also a lone CR or LF; the length counts what is left.
+      {"设置介绍第一行的内容\r\n第二行的内容", kDone, "第一行的内容第二行的内容"},
+      {"设置介绍只有一个\r换行\n", kDone, "只有一个换行"},
+      {"设置介绍我爱\r\n\r\n大海", kShort, "只有一个换行"},
+      {"设置介绍" + chars25 + "\r\n六", kLong, "只有一个换行"},
+      // What the store would trim or unquote is refused, also once line breaks are gone.
+      {"设置介绍\"我是快乐的人\"", kAltered, "只有一个换行"},
+      {"设置介绍\t我是快乐的人", kAltered, "只有一个换行"},
+      {"设置介绍我是快乐的人\t\r\n", kAltered, "只有一个换行"},
       {"设置介绍我是=快乐的人", kDone, "我是=快乐的人"},
   };
   for (const Case& c : cases) {

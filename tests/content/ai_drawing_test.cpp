@@ -3,7 +3,8 @@
 // busy-server path; the settings without which no request is made.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdint>
+#include <vector>
 
 #include "platform/platform.h"
 #include "web_content_fixture.h"
@@ -23,8 +24,6 @@ class AiDrawingTest : public WebContentTest {
  protected:
   void SetUp() override {
     WebContentTest::SetUp();
-    wait_log_ = run_dir_.Path() / "waits.txt";
-    setenv("RAZI_WAIT_LOG", wait_log_.c_str(), 1);
     SetIni("机器设置.ini", "AI绘画", "示例描述", "一只猫");
     SetIni("机器设置.ini", "AI绘画", "lid", "1234567890123456789");
     SetIni("机器设置.ini", "AI绘画", "Cookie", kCookies);
@@ -34,11 +33,6 @@ class AiDrawingTest : public WebContentTest {
              R"(","wmkSrc":"w1"},{"src":")" + web_.Url("/pic/2.jpg") + R"(","wmkSrc":"w2"}]})");
     web_.AnswerText("/pic/1.jpg", "DRAWN");
   }
-  void TearDown() override {
-    unsetenv("RAZI_WAIT_LOG");
-    WebContentTest::TearDown();
-  }
-  std::string Waits() const { return ReadFileBytes(wait_log_); }
 
   // The task label of the submitted notice: 5 lower-case letters and 5 odd digits.
   static std::string LabelOf(const std::string& notice) {
@@ -66,8 +60,6 @@ class AiDrawingTest : public WebContentTest {
            "&isImmersive=1&lid=1234567890123456789&pd=image_scene&sa=searchpromo_aidraw_topbanner"
            "&tn=vsearch&top={\"sfhs\":1}&word=" + platform::GbkToUtf8("一只猫");
   }
-
-  std::filesystem::path wait_log_;
 };
 
 TEST_F(AiDrawingTest, SubmitPollDownloadAndReply) {
@@ -87,7 +79,7 @@ TEST_F(AiDrawingTest, SubmitPollDownloadAndReply) {
   EXPECT_EQ(elapsed.substr(elapsed.size() - 4), "毫秒") << Utf8(elapsed);
   ExpectCalls(requests, {Say("g1", Notice(label)),
                          Say("g1", head + elapsed + tail, "@picture:DRAWN")});
-  EXPECT_EQ(Waits(), "5000\n");
+  EXPECT_EQ(waits_, std::vector<std::int64_t>{5000});
 
   const auto fetches = Fetches();
   ASSERT_EQ(fetches.size(), 3u);
@@ -146,7 +138,7 @@ TEST_F(AiDrawingTest, ABusyServerGetsTheFailureReply) {
   ASSERT_EQ(fetches.size(), 2u);
   // "绘画" alone submits an empty prompt.
   EXPECT_EQ(fetches[0].body.substr(0, 16), "query=&querycate");
-  EXPECT_EQ(Waits(), "5000\n");
+  EXPECT_EQ(waits_, std::vector<std::int64_t>{5000});
 }
 
 TEST_F(AiDrawingTest, NoVisitSettingsOrNoServiceMeansNoRequestAndTheFailureReply) {
@@ -156,7 +148,7 @@ TEST_F(AiDrawingTest, NoVisitSettingsOrNoServiceMeansNoRequestAndTheFailureReply
   std::string label = LabelOf(SentTexts(requests).at(0));
   ExpectCalls(requests, {Say("g1", Notice(label)), Say("g1", Failure(label))});
   EXPECT_TRUE(Fetches().empty());
-  EXPECT_EQ(Waits(), "");
+  EXPECT_TRUE(waits_.empty());
 
   SetIni("机器设置.ini", "AI绘画", "Cookie", kCookies);
   PointServicesAt("http://127.0.0.1:1");

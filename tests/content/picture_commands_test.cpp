@@ -486,13 +486,63 @@ TEST_F(PictureCommandsTest, UnconfiguredServicesFailWithTheFeaturesOwnReplies) {
     }
 }
 
+// Every command that hands the host a web address: with its service unconfigured it sends the
+// picture failure notice, never its success text without the picture.
+TEST_F(PictureCommandsTest, UnconfiguredAddressRouteCommandsFailWithoutAPicture) {
+  PointServicesAt("");
+  SetIni("机器设置.ini", "接口地址", "网络时间", "http://127.0.0.1:1");
+  SetIni("机器设置.ini", "接口地址", "QQ头像", "http://127.0.0.1:1");
+  const std::string failure =
+      "[uc=\\u274c]本次机器人发送文字/图片消息失败！\r\n[uc=\\ud83d\\udcac]msg：未取得图片地址";
+  const std::pair<const char*, std::string> cases[] = {
+      {"动漫图片", failure},
+      {"电脑壁纸", failure},
+      {"原神壁纸", failure},
+      {"ai壁纸", failure},
+      {"动漫头像", failure},
+      {"风景图片", failure},
+      {"随机头像", failure},
+      {"男生头像", failure},
+      {"女生头像", failure},
+      {"情侣头像", failure},
+      {"三坑图片", failure},
+      {"买家秀", failure},
+      {"个性资料卡", failure},
+      {"吃654321", failure},
+      {"捣654321", failure},
+      {"咬654321", failure},
+      {"摸654321", failure},
+      {"冰淇淋654321", failure},
+      {"亲654321", failure},
+      {"牵654321", failure},
+      {"今日新闻", failure},
+      {"举牌你好", failure},
+      {"搜图猫", "未找到这张图，请换个关键词再试！"},
+      {"搜表情猫", "未找到这个表情，请换个关键词再试！"},
+  };
+  for (const auto& [command, reply] : cases) {
+    Host().GroupMessage("g1", "s1", command);
+    const auto requests = TakeRequests();
+    EXPECT_EQ(SentTexts(requests), std::vector<std::string>{reply}) << Utf8(command);
+    for (const auto& r : requests)
+      if (r.code == 34) {
+        EXPECT_EQ(r.fields[4], "") << Utf8(command);
+      }
+  }
+}
+
 TEST_F(PictureCommandsTest, AServiceCannotMakeTheHostSendALocalFile) {
   Json("/api/taobao/img.php", R"({"imgurl":"file:///etc/passwd"})");
   Json("/api/img/360", R"({"code":200,"data":{"url":"C:\\Windows\\win.ini"}})");
-  for (const char* command : {"买家秀", "搜图猫"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"买家秀",
+       "[uc=\\u274c]本次机器人发送文字/图片消息失败！\r\n[uc=\\ud83d\\udcac]msg：未取得图片地址"},
+      {"搜图猫", "未找到这张图，请换个关键词再试！"},
+  };
+  for (const auto& [command, reply] : cases) {
     Host().GroupMessage("g1", "s1", command);
     const auto requests = TakeRequests();
-    ASSERT_EQ(SentTexts(requests).size(), 1u) << Utf8(command);
+    EXPECT_EQ(SentTexts(requests), std::vector<std::string>{reply}) << Utf8(command);
     for (const auto& r : requests) {
       if (r.code == 34) {
         EXPECT_EQ(r.fields[4], "") << Utf8(command);

@@ -11,9 +11,10 @@ HostCall Say(std::string group, std::string text, std::string picture) {
 }
 
 void WebContentTest::SetUp() {
-  PluginTest::SetUp();
+  InProcessPluginTest::SetUp();
   PointServicesAt(web_.BaseUrl());
   Bind("s1", "123456");
+  SetIni("用户使用提示.ini", "提示", "123456", "假");  // the one-time usage tip was had
 }
 
 void WebContentTest::Json(const std::string& path, const std::string& utf8_body, int status) {

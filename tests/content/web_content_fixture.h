@@ -1,12 +1,14 @@
 // The plugin against the fake web service, for the web content commands: each case says which
-// requests a message makes and which host requests it produces, byte for byte.
+// requests a message makes and which host requests it produces, byte for byte. In-process, so
+// the plugin's waits are recorded (waits_), never waited.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fake_web_service.h"
-#include "support/plugin_fixture.h"
+#include "support/in_process_plugin.h"
 
 namespace razi::test {
 
@@ -29,9 +31,14 @@ struct HostCall {
 
 HostCall Say(std::string group, std::string text, std::string picture = "");
 
-class WebContentTest : public PluginTest {
+class WebContentTest : public InProcessPluginTest {
  protected:
   void SetUp() override;
+
+  // The expected send of a text (and picture) to a group; hides the fixture's Say(sender, text).
+  static HostCall Say(std::string group, std::string text, std::string picture = "") {
+    return test::Say(std::move(group), std::move(text), std::move(picture));
+  }
 
   // A JSON answer (UTF-8 body).
   void Json(const std::string& path, const std::string& utf8_body, int status = 200);

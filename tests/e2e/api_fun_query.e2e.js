@@ -38,7 +38,7 @@ async function withPanel(settings, data, fn) {
 
 check('custom API page: the variable help, nothing stored', async () => {
   await withPanel('', {}, async (page, runDir) => {
-    await control(page, '侧栏_基本设置').click();
+    await control(page, '侧边按钮_基本设置').click();
     await control(page, '按钮_API配置').click();
     await page.locator('.inner.shown[data-inner="自定API"]').waitFor();
     assert.deepEqual(await page.$$eval('.main-page.shown .inner-btn.selected', (b) => b.map((x) => x.textContent)), ['自定API']);
@@ -60,7 +60,7 @@ check('custom API page: the variable help, nothing stored', async () => {
 
 check('entertainment settings: the costs saved, a wrong cost refused', async () => {
   await withPanel('[消耗积分配置]\n视频消耗积分=15\n', {}, async (page, runDir) => {
-    await control(page, '侧栏_娱乐设置').click();
+    await control(page, '侧边按钮_娱乐设置').click();
     await page.locator('.inner.shown[data-inner="娱乐设置"]').waitFor();
     await valueIs(page, '编辑框_视频消耗积分', '15');
     assert.equal(await control(page, '编辑框_图片消耗积分').inputValue(), '0');
@@ -100,7 +100,7 @@ check('data query: a user with data, then an unknown user', async () => {
     '漂流瓶数据.ini': '[漂流瓶数量]\n数量=20\n[17]\n用户QQ=10001\n瓶子内容=你好【换行】世界\n',
   };
   await withPanel('', data, async (page, _runDir, fake) => {
-    await control(page, '侧栏_数据查询').click();
+    await control(page, '侧边按钮_数据查询').click();
     await page.locator('.inner.shown[data-inner="数据查询"]').waitFor();
     await control(page, '编辑框_查询用户昵称').fill('小明');
     await control(page, '按钮_个人数据查询').click();

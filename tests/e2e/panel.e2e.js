@@ -99,13 +99,13 @@ check('success: home page, glow, navigation, saving every page, closing', async 
     // Side buttons: exactly one selected, its page shown.
     const sides = ['插件首页', '基本设置', '游戏设定', '娱乐设置', '数据查询', '其他设置'];
     for (let n = sides.length; n >= 1; n--) {
-      await control(page, '侧栏_' + sides[n - 1]).click();
+      await control(page, '侧边按钮_' + sides[n - 1]).click();
       await page.locator('.main-page.shown[data-page="' + n + '"]').waitFor();
       assert.deepEqual(await page.$$eval('.side.selected', (b) => b.map((x) => x.textContent)), [sides[n - 1]]);
       if (n >= 3) await shot(page, n + '-' + sides[n - 1]);
     }
     // Inner rows, and "敬请期待" doing nothing.
-    await control(page, '侧栏_游戏设定').click();
+    await control(page, '侧边按钮_游戏设定').click();
     await control(page, '按钮_审核漂流瓶').click();
     await page.locator('[data-control="按钮_审核漂流瓶"].selected').waitFor();
     await control(page, '按钮_敬请期待_游戏').click();
@@ -113,13 +113,13 @@ check('success: home page, glow, navigation, saving every page, closing', async 
     assert.equal(await page.locator('[data-control="按钮_审核漂流瓶"].selected').count(), 1);
     assert.equal(await page.locator('#modal').isVisible(), false);
     for (const [side, row] of [['其他设置', '群发广播'], ['其他设置', '其他设置']]) {
-      await control(page, '侧栏_' + side).click();
+      await control(page, '侧边按钮_' + side).click();
       await control(page, '按钮_' + row).click();
       await page.locator('[data-control="按钮_' + row + '"].selected').waitFor();
     }
 
     // Basic settings.
-    await control(page, '侧栏_基本设置').click();
+    await control(page, '侧边按钮_基本设置').click();
     await page.locator('.inner.shown[data-inner="基本设置"]').waitFor();
     assert.equal(await control(page, '编辑框_主人QQ').inputValue(), '10001');
     assert.equal(await control(page, '编辑框_超管QQ').inputValue(), '设置');
@@ -225,9 +225,9 @@ check('failure: no announcement gives the red glow and the failure message box',
     assert.equal(await control(page, '插件公告').textContent(), '●获取失败！');
     await shot(page, '1-home-failed');
     // A modal box blocks the window: the side bar does nothing until it is dismissed.
-    await control(page, '侧栏_基本设置').click({ force: true }).catch(() => {});
+    await control(page, '侧边按钮_基本设置').click({ force: true }).catch(() => {});
     await dismissBox(page);
-    await control(page, '侧栏_基本设置').click();
+    await control(page, '侧边按钮_基本设置').click();
     await page.locator('.main-page.shown[data-page="2"]').waitFor();
   } finally {
     await closeBrowser(browser);
@@ -289,7 +289,7 @@ check('wine: razi.dll serves the home and basic settings pages', async () => {
     await page.locator('#window[data-glow="rgb(0, 136, 255)"]').waitFor({ timeout: 60000 });
     assert.equal(await control(page, '连接状态').textContent(), '●连接成功！');
     await shot(page, 'wine-1-home');
-    await control(page, '侧栏_基本设置').click();
+    await control(page, '侧边按钮_基本设置').click();
     await page.locator('.inner.shown[data-inner="基本设置"]').waitFor();
     assert.equal(await control(page, '编辑框_主人QQ').inputValue(), '10001');
     await control(page, '编辑框_消息小尾巴').fill('来自 Wine\n第二行');

@@ -76,7 +76,7 @@ check('game settings and moderation: save, approve, a stale row refused, reject'
     const page = await openPanel(browser, host);
 
     // Game settings: defaults shown, the four keys saved as typed, no message.
-    await control(page, '侧栏_游戏设定').click();
+    await control(page, '侧边按钮_游戏设定').click();
     await page.locator('.inner.shown[data-inner="游戏设定"]').waitFor();
     assert.equal(await control(page, '编辑框_限制次数').inputValue(), '3');
     assert.equal(await control(page, '编辑框_漂流瓶违禁词').inputValue(), '未设置');
@@ -187,7 +187,7 @@ check('other settings: mail over STARTTLS, the code never sent to the page, the 
   });
   try {
     const page = await openPanel(browser, host);
-    await control(page, '侧栏_其他设置').click();
+    await control(page, '侧边按钮_其他设置').click();
     await page.locator('.inner.shown[data-inner="其他设置"]').waitFor();
     await h.valueIs(page, '编辑框_邮箱服务器地址', '127.0.0.1');
     assert.equal(await control(page, '编辑框_邮箱用户名').inputValue(), 'razibot');
@@ -255,8 +255,8 @@ check('other settings: mail over STARTTLS, the code never sent to the page, the 
 
     // A fresh load of the page and the settings again, then every answer is searched.
     await page.reload();
-    await control(page, '侧栏_基本设置').click();
-    await control(page, '侧栏_其他设置').click();
+    await control(page, '侧边按钮_基本设置').click();
+    await control(page, '侧边按钮_其他设置').click();
     await h.valueIs(page, '编辑框_邮箱服务器地址', '127.0.0.1');
     const answers = await Promise.all(bodies);
     assert.ok(answers.filter((a) => a.url.includes('/api/state')).length > 3, 'state answers captured');

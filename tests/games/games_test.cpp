@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/random.h"
+#include "common/wait.h"
 #include "games/delay_pumping.h"
 #include "platform/platform.h"
 #include "support/in_process_plugin.h"
@@ -35,7 +36,7 @@ class GamesTest : public InProcessPluginTest {
 TEST_F(GamesTest, MeditationRepliesAroundTheDrawnWait) {
   // What had been sent when the wait began.
   std::vector<std::string> sent_before_wait;
-  ReplaceDelayWait([&](std::int64_t ms) {
+  ReplaceWait([&](std::int64_t ms) {
     waits_.push_back(ms);
     sent_before_wait = SentTexts(Host().Requests());
   });
@@ -100,9 +101,9 @@ TEST_F(GamesTest, AWinAtTheTopOfTheRangeIsNotWrapped) {
 
 TEST(DelayPumpingTest, UnitsAreMillisecondsSecondsMinutesHours) {
   std::vector<std::int64_t> waits;
-  DelayWait previous = ReplaceDelayWait([&](std::int64_t ms) { waits.push_back(ms); });
+  WaitFunction previous = ReplaceWait([&](std::int64_t ms) { waits.push_back(ms); });
   for (int unit : {0, 1, 2, 3, 9}) EXPECT_TRUE(DelayPumping(2, unit));
-  ReplaceDelayWait(previous);
+  ReplaceWait(previous);
   EXPECT_EQ(waits, (std::vector<std::int64_t>{2, 2000, 120000, 7200000, 2}));
 }
 

@@ -62,6 +62,29 @@ with tempfile.TemporaryDirectory() as run_dir:
     check(chat.returncode == 0 and b"[bot -> group" in chat.stdout and b"\x1b" not in chat.stdout,
           "the console prints no colour codes when its output is not a terminal")
 
+    # A scripted run ends as a host closes (disable, unload): the files hold its changes when
+    # razi-host returns, even with a write-back delay far longer than the run.
+    data = os.path.join(run_dir, "plugin_data", "razi")
+    with open(os.path.join(data, "机器设置.ini"), "ab") as f:
+        f.write("[存储设置]\r\n写回延迟毫秒=600000\r\n".encode("gbk"))
+
+    def bound_numbers():
+        try:
+            with open(os.path.join(data, "用户绑定QQ.ini"), "rb") as f:
+                return f.read().decode("gbk")
+        except FileNotFoundError:
+            return ""
+
+    for ending, script in [("enabled", "group 10001 30001 绑定123456\n"),
+                           ("disabled", "group 10001 30002 绑定234567\ndisable\n"),
+                           ("stopped by an error", "group 10001 30003 绑定345678\nbogus\n")]:
+        done = run(script, run_dir)
+        number = script.split("绑定")[1][:6]
+        check(f"={number}" in bound_numbers(), f"a scripted run ending {ending} leaves its changes in the files")
+    check(not os.path.exists(os.path.join(data, "写入日志.dat"))
+          or os.path.getsize(os.path.join(data, "写入日志.dat")) == 0,
+          "no change waits in the journal after the run")
+
     bad = run("group 1 2 hi\nbogus line\n", run_dir)
     check(bad.returncode == 2 and b"line 2" in bad.stderr, "an unknown script command is an error")
 

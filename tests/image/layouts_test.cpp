@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "content/shipped_pictures.h"
 #include "image/avatar_layouts.h"
@@ -28,32 +29,63 @@ bool IsGreen(std::uint32_t c) {
          std::abs(static_cast<int>(c & 0xFF) - 0x40) < 12;
 }
 
+// The layouts as the commands are described: canvas size, template files, avatar rectangles.
+struct Rect {
+  double x, y, width, height;
+};
+struct DescribedLayout {
+  AvatarLayout layout;
+  int width, height;
+  std::vector<std::string> templates;
+  std::vector<Rect> avatars;
+  bool round = true;  // the avatar is cut to a circle
+};
+
 TEST(ShippedLayouts, TheAvatarShowsInItsPlaceAndTheTemplateAroundIt) {
   const auto files = Shipped();
   const std::string avatar = EncodePng(Picture(140, 140, kGreen));
-  const AvatarLayout layouts[] = {AvatarLayout::kLucky,     AvatarLayout::kNationalDay,
-                                  AvatarLayout::kNewYear,   AvatarLayout::kLike,
-                                  AvatarLayout::kSingleDog, AvatarLayout::kSaltedFish};
-  for (AvatarLayout layout : layouts) {
-    const LayoutSpec& layout_plan = Layout(layout);
-    for (std::string_view name : layout_plan.templates) {
-      SCOPED_TRACE(std::string(name));
-      auto it = files.find(std::string(name));
+  const DescribedLayout described[] = {
+      {AvatarLayout::kLucky, 400, 400, {"好运头像1.png"}, {{20, 25, 350, 350}}},
+      {AvatarLayout::kNationalDay,
+       400,
+       400,
+       {"国庆头像2.png", "国庆头像3.png"},
+       {{20, 20, 380, 380}},
+       false},
+      {AvatarLayout::kNewYear, 443, 466, {"2024新年头像1.png"}, {{67, 78, 315, 315}}},
+      {AvatarLayout::kLike,
+       500,
+       500,
+       {"点赞1.jpg", "点赞2.jpg", "点赞3.jpg", "点赞4.jpg"},
+       {{10, 230, 100, 100}}},
+      {AvatarLayout::kSingleDog, 500, 548, {"单身狗.jpg"}, {{180, 97, 160, 159}}},
+      {AvatarLayout::kSaltedFish,
+       600,
+       600,
+       {"咸鱼.jpg"},
+       {{82, 49, 135, 135}, {90, 357, 135, 135}}},
+  };
+  for (const DescribedLayout& d : described) {
+    for (const std::string& name : d.templates) {
+      SCOPED_TRACE(name);
+      auto it = files.find(name);
       ASSERT_NE(it, files.end()) << "shipped";
-      const Picture out = ComposeAvatar(layout, it->second, avatar, avatar);
-      ASSERT_EQ(out.width, layout_plan.width);
-      ASSERT_EQ(out.height, layout_plan.height);
-      int avatar_places = 0;
-      for (const LayoutLayer& layer : layout_plan.layers) {
-        if (layer.kind == LayoutLayer::kTemplate) continue;
-        ++avatar_places;
-        const int cx = static_cast<int>(layer.x + layer.width / 2);
-        const int cy = static_cast<int>(layer.y + layer.height / 2);
+      const Picture out = ComposeAvatar(d.layout, it->second, avatar, avatar);
+      ASSERT_EQ(out.width, d.width);
+      ASSERT_EQ(out.height, d.height);
+      for (const Rect& place : d.avatars) {
+        const int cx = static_cast<int>(place.x + place.width / 2);
+        const int cy = static_cast<int>(place.y + place.height / 2);
         EXPECT_TRUE(IsGreen(out.Pixel(cx, cy))) << "avatar centre " << cx << "," << cy;
-        EXPECT_TRUE(IsGreen(out.Pixel(cx, static_cast<int>(layer.y + layer.height * 0.3))))
+        EXPECT_TRUE(IsGreen(out.Pixel(cx, static_cast<int>(place.y + place.height * 0.3))))
             << "upper middle of the avatar";
+        // A round avatar leaves its rectangle's corner to the template or the white canvas.
+        if (d.round) {
+          EXPECT_FALSE(
+              IsGreen(out.Pixel(static_cast<int>(place.x + 3), static_cast<int>(place.y + 3))))
+              << "corner " << place.x << "," << place.y;
+        }
       }
-      EXPECT_GE(avatar_places, 1);
       // The template draws something of its own outside the avatar.
       int drawn = 0;
       for (int y = 0; y < out.height; y += 2)

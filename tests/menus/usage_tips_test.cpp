@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/random.h"
+#include "common/wait.h"
 #include "games/delay_pumping.h"
 #include "menus/usage_tips.h"
 #include "support/in_process_plugin.h"
@@ -38,7 +39,7 @@ TEST_F(UsageTipsTest, TheFirstMessageGetsOneTipAfterTheWaitTheSecondNone) {
 TEST_F(UsageTipsTest, TheTipComesAfterTheCommandReplies) {
   SetIni("机器设置.ini", "菜单配置", "指令大全", "全部指令");
   std::vector<std::string> sent_before_wait;
-  ReplaceDelayWait([&](std::int64_t) { sent_before_wait = SentTexts(Host().Requests()); });
+  ReplaceWait([&](std::int64_t) { sent_before_wait = SentTexts(Host().Requests()); });
   ScriptRandomDraws({22});
   EXPECT_EQ(Say("s1", "指令大全"),
             (Texts{"全部指令", "[uc=\\u2764]获得积分的方法可以通过【打卡签到】获得！"}));

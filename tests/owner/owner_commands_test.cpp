@@ -14,9 +14,10 @@ class OwnerCommandsTest : public InProcessPluginTest {
  protected:
   void SetUp() override {
     InProcessPluginTest::SetUp();
-    Bind("boss", "2000000002");  // the owner when "主人QQ" is not set
+    SetIni("机器设置.ini", "主人QQ", "QQ", "900001");
+    Bind("boss", "900001");
     Bind("m", "300");
-    for (const char* qq : {"2000000002", "300", "400"})
+    for (const char* qq : {"900001", "2000000002", "300", "400"})
       SetIni("用户使用提示.ini", "提示", qq, "假");
   }
   // The picture field of the send requests of the last message.
@@ -49,10 +50,50 @@ TEST_F(OwnerCommandsTest, EveryOwnerCommandRefusesOthersWithItsOwnText) {
   EXPECT_EQ(Ini("积分数据.ini", "积分数量", "300"), "5");
 }
 
-TEST_F(OwnerCommandsTest, TheConfiguredOwnerReplacesTheDefault) {
+TEST_F(OwnerCommandsTest, TheConfiguredOwnerIsTheOnlyOwner) {
   SetIni("机器设置.ini", "主人QQ", "QQ", "300");
   EXPECT_EQ(Send("m", "复读 你好"), Texts{"你好"});
   EXPECT_EQ(Owner("复读 你好"), Texts{"无权限！"});
+}
+
+// Binding is unverified, so the described fallback owner number is anybody's: with no owner set
+// (or the settings page's "未绑定" stored), every owner tool refuses it and changes nothing.
+TEST_F(OwnerCommandsTest, TheFallbackNumberIsNobodysOwner) {
+  Bind("f", "2000000002");
+  SetIni("积分数据.ini", "积分数量", "300", "5");
+  SetIni("漂流瓶审核数据.ini", "1000", "用户QQ", "300");
+  SetIni("漂流瓶数据.ini", "1001", "用户QQ", "300");
+  const std::pair<const char*, const char*> group_commands[] = {
+      {"运行状态", "无权限！"},
+      {"QQ绑定12345", "无权限！"},
+      {"发图 http://p.test/a.jpg", "无权限！"},
+      {"复读 你好", "无权限！"},
+      {"检测更新", "无权限！"},
+      {"更新日志", "无权限！"},
+      {"加积分300*50", "你无权限操作！"},
+      {"备份数据", "你无权限操作！"},
+      {"审核列表", "你无权限操作！"},
+      {"通过1000", "你无权限操作！"},
+      {"拒绝1000", "你无权限操作！"},
+      {"删除1001", "你无权限操作！"},
+      {"推荐1001", "你无权限操作！"},
+  };
+  for (const char* owner_setting : {"", "未绑定", " "}) {
+    SetIni("机器设置.ini", "主人QQ", "QQ", owner_setting);
+    for (const auto& [text, refusal] : group_commands)
+      EXPECT_EQ(Send("f", text), Texts{refusal}) << text << " / " << owner_setting;
+    Host().PrivateMessage("f", "循环漂流瓶3");
+    Texts whispered;
+    for (const auto& r : TakeRequests())
+      if (r.code == 52) whispered.push_back(r.fields.at(3));
+    EXPECT_EQ(whispered, Texts{"循环漂流瓶是主人专用的任务，你没有使用权限！"}) << owner_setting;
+  }
+  EXPECT_EQ(Ini("积分数据.ini", "积分数量", "300"), "5");
+  EXPECT_EQ(Ini("漂流瓶审核数据.ini", "1000", "用户QQ"), "300");
+  EXPECT_EQ(Ini("漂流瓶数据.ini", "1001", "用户QQ"), "300");
+  EXPECT_EQ(Ini("推荐漂流瓶数据.ini", "1001", "用户QQ"), "<none>");
+  EXPECT_EQ(Ini("漂流瓶被捡次数.ini", "被捡次数", "1001"), "<none>");
+  EXPECT_FALSE(std::filesystem::exists(DataDir() / platform::GbkToUtf8("数据备份")));
 }
 
 TEST_F(OwnerCommandsTest, GrantingPoints) {

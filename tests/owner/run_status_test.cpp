@@ -39,8 +39,9 @@ class RunStatusTest : public InProcessPluginTest {
     ResetProcessorSample();
     web_.AnswerText("/api/za/yiyan.php", platform::GbkToUtf8("一言"));
     PointServicesAt(web_.BaseUrl());
-    Bind("boss", "2000000002");
-    SetIni("用户使用提示.ini", "提示", "2000000002", "假");
+    SetIni("机器设置.ini", "主人QQ", "QQ", "900001");
+    Bind("boss", "900001");
+    SetIni("用户使用提示.ini", "提示", "900001", "假");
   }
   void TearDown() override {
     ResetProcessorSample();

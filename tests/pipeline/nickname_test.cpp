@@ -54,9 +54,16 @@ TEST_F(IdentityLookupsTest, MissingEntriesReadAsNone) {
   EXPECT_EQ(GetBindingMark("1"), "无");
   EXPECT_EQ(GetNickname("1"), "无");
   EXPECT_EQ(GetQQByNickname("n"), "无");
-  EXPECT_EQ(GetMasterQQ(), "2000000002");
+  EXPECT_EQ(OwnerQQ(), "");
+  EXPECT_FALSE(IsOwner("2000000002"));
+  EXPECT_FALSE(IsOwner(""));
+  IniStore::WriteValue("机器设置.ini", "主人QQ", "QQ", "未绑定");
+  EXPECT_EQ(OwnerQQ(), "");
+  EXPECT_FALSE(IsOwner("未绑定"));
   IniStore::WriteValue("机器设置.ini", "主人QQ", "QQ", "10001");
-  EXPECT_EQ(GetMasterQQ(), "10001");
+  EXPECT_EQ(OwnerQQ(), "10001");
+  EXPECT_TRUE(IsOwner("10001"));
+  EXPECT_FALSE(IsOwner("1000"));
   EXPECT_EQ(AvatarUrl("10001"), "http://q1.qlogo.cn/g?b=qq&nk=10001&s=140");
 }
 

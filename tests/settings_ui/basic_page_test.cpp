@@ -26,7 +26,7 @@ class BasicPageTest : public PanelTest {
 };
 
 TEST_F(BasicPageTest, WithoutASettingsFileTheLoadDefaultsAreShown) {
-  Click("侧栏_基本设置");
+  Click("侧边按钮_基本设置");
   EXPECT_EQ(model_.MainPage(), 2);
   EXPECT_EQ(model_.Text("编辑框_主人QQ"), "未绑定");
   EXPECT_EQ(model_.Text("编辑框_超管QQ"), "设置");
@@ -40,7 +40,7 @@ TEST_F(BasicPageTest, WithoutASettingsFileTheLoadDefaultsAreShown) {
 }
 
 TEST_F(BasicPageTest, SavingUnchangedDefaultsStoresThem) {
-  Click("侧栏_基本设置");
+  Click("侧边按钮_基本设置");
   Click("按钮_保存基本设置", {{"编辑框_主人QQ", "未绑定"},
                               {"编辑框_超管QQ", "设置"},
                               {"编辑框_消息小尾巴", ""},
@@ -55,7 +55,7 @@ TEST_F(BasicPageTest, SavingUnchangedDefaultsStoresThem) {
 }
 
 TEST_F(BasicPageTest, LineBreaksAreStoredAsPlaceholdersAndShownAgain) {
-  Click("侧栏_基本设置");
+  Click("侧边按钮_基本设置");
   Click("按钮_保存基本设置", {{"编辑框_主人QQ", "123456"},
                               {"编辑框_超管QQ", "1#2"},
                               {"编辑框_消息小尾巴", "第一行\r\n第二行"},
@@ -71,7 +71,7 @@ TEST_F(BasicPageTest, LineBreaksAreStoredAsPlaceholdersAndShownAgain) {
 
   settings_ui::PanelModel fresh;
   settings_ui::InitialiseFrame(fresh);
-  settings_ui::HandleEvent(fresh, {"侧栏_基本设置", "click", -1, {}});
+  settings_ui::HandleEvent(fresh, {"侧边按钮_基本设置", "click", -1, {}});
   EXPECT_EQ(fresh.Text("编辑框_消息小尾巴"), "第一行\r\n第二行");
   EXPECT_EQ(fresh.Text("编辑框_添加群"), "大家好\r\n\r\n！");
   EXPECT_EQ(fresh.Text("编辑框_主人QQ"), "123456");
@@ -80,7 +80,7 @@ TEST_F(BasicPageTest, LineBreaksAreStoredAsPlaceholdersAndShownAgain) {
 TEST_F(BasicPageTest, TheAvatarIsFetchedAt140OnLoadAndSaveAnd100FromTheRowButton) {
   Put(std::string(kSettingsFile),
       "[接口地址]\r\n全部=" + web_.BaseUrl() + "\r\n[主人QQ]\r\nQQ=10001\r\n");
-  Click("侧栏_基本设置");
+  Click("侧边按钮_基本设置");
   EXPECT_EQ(model_.Get("主人头像").picture, kJpeg);
   Click("按钮_签到设置");
   Click("按钮_基本设置");
@@ -92,7 +92,7 @@ TEST_F(BasicPageTest, TheAvatarIsFetchedAt140OnLoadAndSaveAnd100FromTheRowButton
 
 TEST_F(BasicPageTest, AFailedAvatarDownloadLeavesTheBoxEmpty) {
   web_.Answer("/g", Reply("", 404));
-  Click("侧栏_基本设置");
+  Click("侧边按钮_基本设置");
   Click("按钮_保存基本设置", {{"编辑框_主人QQ", "10001"}});
   EXPECT_TRUE(model_.Get("主人头像").picture.empty());
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"保存主页|保存成功！"});

@@ -17,7 +17,7 @@ TEST_F(CheckinPageTest, OpeningLoadsTheStoredValues) {
   Put(std::string(kSettingsFile), "[接口地址]\r\n全部=" + web_.BaseUrl() +
                                       "\r\n[签到回复]\r\n内容=你好[换行][积分]\r\n[签到奖励]\r\n"
                                       "积分=5\r\n[签到发送模式]\r\n模式=卡片\r\n");
-  Click("侧栏_基本设置");
+  Click("侧边按钮_基本设置");
   Click("按钮_签到设置");
   EXPECT_EQ(model_.InnerPage(2), "签到设置");
   EXPECT_TRUE(model_.Get("按钮_签到设置").selected);

@@ -9,7 +9,7 @@ namespace {
 using CustomApiPageTest = PanelTest;
 
 TEST_F(CustomApiPageTest, TheRowButtonShowsThePageAndSelectsOnlyItself) {
-  Click("侧栏_基本设置");
+  Click("侧边按钮_基本设置");
   Click("按钮_签到设置");
   EXPECT_EQ(Click("按钮_API配置"), settings_ui::EventResult::kHandled);
   EXPECT_EQ(model_.InnerPage(2), "自定API");

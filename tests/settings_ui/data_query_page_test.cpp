@@ -34,7 +34,7 @@ class DataQueryPageTest : public PanelTest {
     Put("最新发布.ini", "[最新发布编号]\r\n10001=17\r\n");
     Put("漂流瓶数据.ini",
         "[漂流瓶数量]\r\n数量=20\r\n[17]\r\n用户QQ=10001\r\n瓶子内容=你好【换行】世界\r\n");
-    Click("侧栏_数据查询");
+    Click("侧边按钮_数据查询");
   }
 
   settings_ui::EventResult Query(const std::string& id, const std::string& qq,
@@ -81,7 +81,7 @@ const Shown kFirstUser = {
 
 TEST_F(DataQueryPageTest, AUserWithDataFillsEveryBoxAndTheAvatar) {
   EXPECT_EQ(model_.MainPage(), 5);
-  EXPECT_TRUE(model_.Get("侧栏_数据查询").selected);
+  EXPECT_TRUE(model_.Get("侧边按钮_数据查询").selected);
   EXPECT_EQ(Query("", "10001", ""), settings_ui::EventResult::kHandled);
   EXPECT_TRUE(TakeMessages().empty());
   EXPECT_EQ(Display(), kFirstUser);

@@ -9,7 +9,7 @@ namespace {
 class GamePageTest : public PanelTest {};
 
 TEST_F(GamePageTest, TheSideButtonLoadsTheSettingsOrTheirDefaults) {
-  Click("侧栏_游戏设定");
+  Click("侧边按钮_游戏设定");
   EXPECT_EQ(model_.MainPage(), 3);
   EXPECT_EQ(model_.Text("编辑框_扔瓶子消耗积分"), "0");
   EXPECT_EQ(model_.Text("编辑框_捡瓶子消耗积分"), "0");
@@ -19,8 +19,8 @@ TEST_F(GamePageTest, TheSideButtonLoadsTheSettingsOrTheirDefaults) {
   IniStore::WriteValue(kSettingsFile, "瓶子配置", "扔瓶子消耗积分", "15");
   IniStore::WriteValue(kSettingsFile, "瓶子配置", "限制扔瓶子次数", "8");
   IniStore::WriteValue(kSettingsFile, "瓶子配置", "违禁词", "广告#加群");
-  Click("侧栏_基本设置");
-  Click("侧栏_游戏设定");
+  Click("侧边按钮_基本设置");
+  Click("侧边按钮_游戏设定");
   EXPECT_EQ(model_.Text("编辑框_扔瓶子消耗积分"), "15");
   EXPECT_EQ(model_.Text("编辑框_捡瓶子消耗积分"), "0");
   EXPECT_EQ(model_.Text("编辑框_限制次数"), "8");
@@ -28,7 +28,7 @@ TEST_F(GamePageTest, TheSideButtonLoadsTheSettingsOrTheirDefaults) {
 }
 
 TEST_F(GamePageTest, SavingWritesTheFourKeysInOrderAsTypedWithoutAMessage) {
-  Click("侧栏_游戏设定");
+  Click("侧边按钮_游戏设定");
   Click("按钮_保存游戏设定", {{"编辑框_扔瓶子消耗积分", "5"},
                               {"编辑框_捡瓶子消耗积分", "abc"},
                               {"编辑框_限制次数", "10"},

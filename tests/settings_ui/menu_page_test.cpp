@@ -18,7 +18,7 @@ class MenuPageTest : public PanelTest {
 
 TEST_F(MenuPageTest, OpeningListsEntriesWithBracketsAsStored) {
   WriteMenus("图片功能=图片功能\\n—\\n【随机一言】\r\n指令大全=>>>指令大全<<<\\n\\n打卡签到\r\n");
-  Click("侧栏_基本设置");
+  Click("侧边按钮_基本设置");
   Click("按钮_菜单配置");
   EXPECT_EQ(model_.InnerPage(2), "菜单配置");
   EXPECT_TRUE(model_.Get("按钮_菜单配置").selected);

@@ -50,7 +50,7 @@ class OtherPageTest : public PanelTest {
 };
 
 TEST_F(OtherPageTest, SavedSettingsAreShownAgainAndTheCodeOnlyAsStored) {
-  Click("侧栏_其他设置");
+  Click("侧边按钮_其他设置");
   EXPECT_EQ(model_.MainPage(), 6);
   EXPECT_EQ(model_.Text("编辑框_邮箱服务器地址"), "");
   EXPECT_EQ(model_.Text("编辑框_邮箱用户名"), "");
@@ -67,7 +67,7 @@ TEST_F(OtherPageTest, SavedSettingsAreShownAgainAndTheCodeOnlyAsStored) {
 
   settings_ui::PanelModel reopened;
   settings_ui::InitialiseFrame(reopened);
-  settings_ui::HandleEvent(reopened, {"侧栏_其他设置", "click", -1, {}});
+  settings_ui::HandleEvent(reopened, {"侧边按钮_其他设置", "click", -1, {}});
   EXPECT_EQ(reopened.Text("编辑框_邮箱服务器地址"), "127.0.0.1");
   EXPECT_EQ(reopened.Text("编辑框_邮箱用户名"), "razibot");
   EXPECT_EQ(reopened.Text("编辑框_邮箱授权码"), "");
@@ -76,7 +76,7 @@ TEST_F(OtherPageTest, SavedSettingsAreShownAgainAndTheCodeOnlyAsStored) {
 
 TEST_F(OtherPageTest, AnEmptyCodeBoxKeepsTheStoredCode) {
   IniStore::WriteValue(kSettingsFile, "邮箱配置", "邮箱授权码", kStoredCode);
-  Click("侧栏_其他设置");
+  Click("侧边按钮_其他设置");
   Click("按钮_保存邮箱配置", MailBoxes(""));
   EXPECT_EQ(Setting("邮箱配置", "邮箱授权码"), kStoredCode);
   EXPECT_EQ(Setting("邮箱配置", "邮箱用户名"), "razibot");
@@ -85,7 +85,7 @@ TEST_F(OtherPageTest, AnEmptyCodeBoxKeepsTheStoredCode) {
 // Whatever the page typed or the file holds, the code is in no answer the page gets.
 TEST_F(OtherPageTest, TheCodeNeverReachesThePage) {
   IniStore::WriteValue(kSettingsFile, "邮箱配置", "邮箱授权码", kStoredCode);
-  Click("侧栏_其他设置");
+  Click("侧边按钮_其他设置");
   EXPECT_THAT(State(), Not(HasSubstr(kStoredCode)));
   Click("按钮_保存邮箱配置", MailBoxes("Typed-Code-77c"));
   EXPECT_EQ(model_.Text("编辑框_邮箱授权码"), "Typed-Code-77c");  // the handlers see it
@@ -97,7 +97,7 @@ TEST_F(OtherPageTest, TheCodeNeverReachesThePage) {
 TEST_F(OtherPageTest, TheConnectionTestUsesTheBoxesOverStartTls) {
   FakeSmtpServer smtp;
   PointMailAt(smtp);
-  Click("侧栏_其他设置");
+  Click("侧边按钮_其他设置");
   Click("按钮_连接邮箱", MailBoxes(FakeSmtpServer::kCode));
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"提示|邮箱服务器连接成功！"});
   ASSERT_EQ(smtp.Logins().size(), 1u);
@@ -112,7 +112,7 @@ TEST_F(OtherPageTest, AnEmptyCodeBoxTestsWithTheStoredCode) {
   FakeSmtpServer smtp;
   PointMailAt(smtp);
   IniStore::WriteValue(kSettingsFile, "邮箱配置", "邮箱授权码", FakeSmtpServer::kCode);
-  Click("侧栏_其他设置");
+  Click("侧边按钮_其他设置");
   Click("按钮_连接邮箱", MailBoxes(""));
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"提示|邮箱服务器连接成功！"});
   ASSERT_EQ(smtp.Logins().size(), 1u);
@@ -131,7 +131,7 @@ TEST_F(OtherPageTest, ARefusedLoginFailsTheTest) {
 TEST_F(OtherPageTest, TheTestMailGoesOverTheConnectionTestedLast) {
   FakeSmtpServer smtp;
   PointMailAt(smtp);
-  Click("侧栏_其他设置");
+  Click("侧边按钮_其他设置");
   // Without a tested connection the mail fails and says why.
   Click("按钮_发送邮件", MailBoxes(FakeSmtpServer::kCode));
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"发送邮件失败日志|未连接邮箱服务器"});
@@ -222,7 +222,7 @@ TEST_F(OtherPageTest, AnUnconfiguredLookupFailsWithoutARequest) {
 // ---- Broadcast page and long actions ----
 
 TEST_F(OtherPageTest, TheBroadcastPageOnlyAnnounces) {
-  Click("侧栏_其他设置");
+  Click("侧边按钮_其他设置");
   Click("按钮_群发广播");
   EXPECT_EQ(model_.InnerPage(6), "群发广播");
   EXPECT_EQ(model_.Text("标签_群发广播"),
@@ -240,7 +240,7 @@ TEST_F(OtherPageTest, ALongActionRunsOffTheRequestAndShowsItIsBusy) {
       [&](settings_ui::PanelModel::Task task) { waiting.push_back(std::move(task)); });
   FakeSmtpServer smtp;
   PointMailAt(smtp);
-  Click("侧栏_其他设置");
+  Click("侧边按钮_其他设置");
   Click("按钮_连接邮箱", MailBoxes(FakeSmtpServer::kCode));
   ASSERT_EQ(waiting.size(), 1u);
   EXPECT_TRUE(model_.Busy());

@@ -71,8 +71,8 @@ TEST_F(PanelExportTest, OpeningServesThePanelAndLogsTheAddressWithoutTheToken) {
   EXPECT_EQ(client.Get("/")->status, 403);
 
   // Every main page visited; nothing the page receives holds the mailbox authorisation code.
-  for (const char* side : {"侧栏_基本设置", "侧栏_游戏设定", "侧栏_娱乐设置", "侧栏_数据查询",
-                           "侧栏_其他设置", "侧栏_插件首页"}) {
+  for (const char* side : {"侧边按钮_基本设置", "侧边按钮_游戏设定", "侧边按钮_娱乐设置",
+                           "侧边按钮_数据查询", "侧边按钮_其他设置", "侧边按钮_插件首页"}) {
     auto answer = Post(client, side);
     ASSERT_TRUE(answer) << side;
     EXPECT_EQ(answer->status, 200) << side;

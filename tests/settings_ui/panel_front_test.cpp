@@ -174,7 +174,7 @@ TEST_F(PanelFrontTest, CloseIsReportedOnceAndLaterEventsAreRefused) {
   EXPECT_EQ(front_->Handle(Good("POST", "/api/event", Event("按钮_关闭"))).status, 200);
   EXPECT_EQ(closes_, 1);
   EXPECT_TRUE(model_.Closed());
-  EXPECT_EQ(front_->Handle(Good("POST", "/api/event", Event("侧栏_基本设置"))).status, 410);
+  EXPECT_EQ(front_->Handle(Good("POST", "/api/event", Event("侧边按钮_基本设置"))).status, 410);
   EXPECT_EQ(closes_, 1);
 }
 

@@ -44,7 +44,7 @@ TEST_F(FrameTest, EachSideButtonSelectsItselfAndShowsItsPage) {
 }
 
 TEST_F(FrameTest, RowButtonsSwitchInnerPagesAndComingSoonDoesNothing) {
-  Click("侧栏_游戏设定");
+  Click("侧边按钮_游戏设定");
   Click("按钮_审核漂流瓶");
   EXPECT_EQ(model_.InnerPage(3), "审核漂流瓶");
   EXPECT_TRUE(model_.Get("按钮_审核漂流瓶").selected);
@@ -58,8 +58,8 @@ TEST_F(FrameTest, RowButtonsSwitchInnerPagesAndComingSoonDoesNothing) {
 
 TEST_F(FrameTest, TheHomePageIsShownAgainWithoutReloading) {
   model_.SetText("插件公告", "公告内容");
-  Click("侧栏_其他设置");
-  Click("侧栏_插件首页");
+  Click("侧边按钮_其他设置");
+  Click("侧边按钮_插件首页");
   EXPECT_EQ(model_.MainPage(), 1);
   EXPECT_EQ(model_.Text("插件公告"), "公告内容");
   EXPECT_TRUE(web_.Requests().empty());
@@ -67,18 +67,18 @@ TEST_F(FrameTest, TheHomePageIsShownAgainWithoutReloading) {
 
 TEST_F(FrameTest, AMessageBoxBlocksTheWindowUntilDismissed) {
   model_.ShowMessage("提示", "一");
-  Click("侧栏_其他设置", {{"编辑框_主人QQ", "123"}});
+  Click("侧边按钮_其他设置", {{"编辑框_主人QQ", "123"}});
   EXPECT_EQ(model_.MainPage(), 1);
   EXPECT_EQ(model_.Text("编辑框_主人QQ"), "");
   settings_ui::HandleEvent(model_, {"消息框", "dismiss", -1, {}});
-  Click("侧栏_其他设置");
+  Click("侧边按钮_其他设置");
   EXPECT_EQ(model_.MainPage(), 6);
 }
 
 TEST_F(FrameTest, CloseAndUnknownControlsAreReported) {
   EXPECT_EQ(Click("按钮_关闭"), EventResult::kClose);
   EXPECT_EQ(Click("按钮_不存在"), EventResult::kUnknown);
-  EXPECT_EQ(Select("侧栏_插件首页", 0), EventResult::kUnknown);
+  EXPECT_EQ(Select("侧边按钮_插件首页", 0), EventResult::kUnknown);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ class ReviewPageTest : public PanelTest {
     return IniStore::ReadValue(kQueue, number, "用户QQ", "<none>");
   }
   void Open() {
-    Click("侧栏_游戏设定");
+    Click("侧边按钮_游戏设定");
     Click("按钮_审核漂流瓶");
   }
 };

@@ -1,4 +1,5 @@
 #include "support/in_process_plugin.h"
+#include "common/wait.h"
 
 #include <cstdlib>
 
@@ -15,12 +16,11 @@ namespace razi::test {
 
 namespace {
 // No test of this program waits for real: every test that runs the plugin's core in this process
-// (the handler chain included) gets a DelayPumping that returns at once, unless it installs its
-// own.
+// (the handler chain included) gets a wait that returns at once, unless it installs its own.
 class NoRealWaits : public ::testing::Environment {
  public:
   void SetUp() override {
-    ReplaceDelayWait([](std::int64_t) {});
+    ReplaceWait([](std::int64_t) {});
   }
 };
 [[maybe_unused]] ::testing::Environment* const kNoRealWaits =
@@ -41,7 +41,7 @@ void InProcessPluginTest::SetUp() {
   IniStore::ResetCache();
   ResetNetworkClock();
   setenv("RAZI_RUN_DIR", run_dir_.Path().c_str(), 1);
-  previous_wait_ = ReplaceDelayWait([this](std::int64_t ms) { waits_.push_back(ms); });
+  previous_wait_ = ReplaceWait([this](std::int64_t ms) { waits_.push_back(ms); });
   Host().OverrideContext(std::nullopt);
   Host().ResetAnswers();
   // Files are written back at the end of every export (after its journal record), so a test
@@ -61,13 +61,15 @@ void InProcessPluginTest::TearDown() {
   Host().TakeRequests();
   Host().Disable();
   ScriptRandomDraws({});
-  ReplaceDelayWait(previous_wait_);
+  ReplaceWait(previous_wait_);
   SetCurrentContext("");
   IniStore::ResetCache();
   ResetNetworkClock();
   SetDataDir("");
   unsetenv("RAZI_RUN_DIR");
 }
+
+std::string InProcessPluginTest::Utf8(const std::string& gbk) { return platform::GbkToUtf8(gbk); }
 
 std::vector<std::string> InProcessPluginTest::Say(const std::string& sender,
                                                   const std::string& text) {

@@ -1,10 +1,10 @@
 // Drives the plugin through its exports inside the test program: the exports are linked into the
 // test program and the substitute host loads them from it. Unlike PluginTest, the test shares the
-// plugin's state, so it can script the random draws (ScriptRandomDraws) and replace the waits of
-// DelayPumping; no test waits for real. Each test gets a fresh run folder.
+// plugin's state, so it can script the random draws (ScriptRandomDraws) and record the plugin's
+// waits (common/wait.h); no test waits for real. Each test gets a fresh run folder.
 //
-// Linking this fixture also makes DelayPumping return at once in every other test of the program
-// (a global test environment), so in-process tests of the handler chain never sleep.
+// Linking this fixture also makes the plugin's wait return at once in every other test of the
+// program (a global test environment), so in-process tests of the handler chain never sleep.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +40,10 @@ class InProcessPluginTest : public ::testing::Test {
   void PointServicesAt(const std::string& base_url) const;
   void Bind(const std::string& sender, const std::string& qq) const;
 
-  // Every DelayPumping wait since the test began, in milliseconds.
+  // A GBK text (a literal in a test) as a UTF-8 path component.
+  static std::string Utf8(const std::string& gbk);
+
+  // Every wait of the plugin since the test began, in milliseconds.
   std::vector<std::int64_t> waits_;
   std::function<void(std::int64_t)> previous_wait_;
   TempDir run_dir_;

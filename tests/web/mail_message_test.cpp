@@ -73,6 +73,23 @@ std::string DecodeBase64(std::string_view text) {
   return out;
 }
 
+TEST(MailDomainOfHost, DropsOneLeadingSmtpOrMailLabel) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"smtp.163.com", "163.com"},
+      {"SMTP.QQ.com", "QQ.com"},
+      {"mail.example.org.cn", "example.org.cn"},
+      {"smtp.mail.example.com", "mail.example.com"},  // one label only
+      {"smtp.exmail.qq.com", "exmail.qq.com"},
+      {"smtpx.163.com", "smtpx.163.com"},
+      {"163.com", "163.com"},
+      {"smtp.com", "smtp.com"},  // nothing with a dot would be left
+      {"smtp..com", "smtp..com"},
+      {"127.0.0.1", "127.0.0.1"},
+      {"localhost", "localhost"},
+  };
+  for (const auto& [host, domain] : cases) EXPECT_EQ(MailDomainOfHost(host), domain) << host;
+}
+
 TEST(EncodeMailSubject, EncodedWordsStayShortAndNeverSplitACharacter) {
   // 40 three-byte characters: 120 bytes of UTF-8, more than two encoded words hold.
   std::string subject;
@@ -113,8 +130,7 @@ TEST(BuildMailMessage, HeadersThenABase64BodyInCrLfLines) {
             "From: <bot@163.com>\r\nTo: <1@qq.com>\r\nSubject: Hi\r\nDate: D\r\n"
             "Message-ID: <id@163.com>\r\nMIME-Version: 1.0\r\n"
             "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n");
-  EXPECT_EQ(m.substr(m.find("\r\n\r\n") + 4),
-            Base64Encode("one\r\ntwo\r\nthree\r\nfour") + "\r\n");
+  EXPECT_EQ(m.substr(m.find("\r\n\r\n") + 4), Base64Encode("one\r\ntwo\r\nthree\r\nfour") + "\r\n");
 
   parts.body = std::string(100, 'x');
   const std::string long_body = BuildMailMessage(parts);

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-
+#include "delivery/notification_mail.h"
 #include "pipeline/current_context.h"
 #include "platform/platform.h"
 #include "store/ini_store.h"
@@ -22,7 +22,6 @@ namespace {
 using test::FakeSmtpServer;
 
 constexpr const char* kCode = FakeSmtpServer::kCode;
-
 
 class MailTest : public test::CoreTest {
  protected:
@@ -162,7 +161,7 @@ TEST_F(MailTest, ASilentServerIsLeftAfterTheTimeOut) {
 
 TEST_F(MailTest, IncompleteSettingsSendNothing) {
   FakeSmtpServer smtp;
-  for (const char* missing : {"邮箱服务器地址", "邮箱用户名", "邮箱授权码", "发信域名"}) {
+  for (const char* missing : {"邮箱服务器地址", "邮箱用户名", "邮箱授权码"}) {
     Configure(smtp);
     Set(missing, "");
     EXPECT_FALSE(SendMail("123456@qq.com", "【razi】", "正文")) << missing;
@@ -174,6 +173,15 @@ TEST_F(MailTest, IncompleteSettingsSendNothing) {
   Set("邮箱服务器地址", "127.0.0.1\r\nEHLO x");
   EXPECT_FALSE(SendMail("123456@qq.com", "【razi】", "正文"));
   EXPECT_EQ(smtp.Connections(), 0);
+}
+
+TEST_F(MailTest, WithoutASenderDomainTheServersHostGivesIt) {
+  FakeSmtpServer smtp;
+  Configure(smtp);
+  Set("发信域名", "");
+  ASSERT_TRUE(SendMail("123456@qq.com", "【razi】", "正文"));
+  ASSERT_EQ(smtp.Mails().size(), 1u);
+  EXPECT_EQ(smtp.Mails()[0].from, "razibot@127.0.0.1");
 }
 
 TEST_F(MailTest, UserTextsCannotAddCommandsOrRecipients) {

@@ -1,4 +1,4 @@
-#include "web/private_video_delivery.h"
+#include "delivery/private_video.h"
 
 #include "common/number.h"
 #include "common/random.h"
@@ -9,12 +9,12 @@
 #include "platform/platform.h"
 #include "web/http_client.h"
 
-namespace razi::web {
+namespace razi::delivery {
 
 std::string DownloadVideoToWorkingFile(std::string_view url) {
   const std::int64_t n = RandomInt(1, 50);
   if (url.empty() || DataDir().empty()) return "";
-  const std::string bytes = PlainGet(url);
+  const std::string bytes = web::PlainGet(url);
   if (bytes.empty()) return "";
   const std::string folder = DataDir() + "视频处理发送";
   CreateFolderTree(folder);  // made at initialisation; again when removed since
@@ -36,4 +36,4 @@ bool SendPrivateVideoFile(const std::string& context, const std::string& sender,
   return false;
 }
 
-}  // namespace razi::web
+}  // namespace razi::delivery

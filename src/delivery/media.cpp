@@ -1,4 +1,4 @@
-#include "web/media.h"
+#include "delivery/media.h"
 
 #include "common/random.h"
 #include "common/text.h"
@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "web/http_client.h"
 
-namespace razi::web {
+namespace razi::delivery {
 namespace {
 
 struct KindInfo {
@@ -69,15 +69,20 @@ bool WriteWorkingFile(const std::string& path, std::string_view bytes) {
 std::string DownloadToWorkingFile(std::string_view url, MediaKind kind, int count,
                                   std::string_view extension) {
   const std::string path = NewWorkingFilePath(kind, count, extension);
-  WriteWorkingFile(path, PlainGet(url));
+  WriteWorkingFile(path, web::PlainGet(url));
   return path;
 }
 
 bool SendPictureByUrl(const std::string& context, std::string_view group, std::string text,
                       std::string_view url) {
   // Addresses often come from a service's answer: only a web address may reach the host, never a
-  // local file's name.
-  return SendReply(context, group, text, IsWebUrl(url) ? url : std::string_view());
+  // local file's name. Without one (a service with no address, an answer naming none) the picture
+  // cannot come: the send fails as a refused one does, and the text that promises it stays back.
+  if (!web::IsWebUrl(url)) {
+    Host().SendGroupMessage(context, group, SendFailureNotice(kNoPictureAddress));
+    return false;
+  }
+  return SendReply(context, group, text, url);
 }
 
 bool SendPictureFile(const std::string& context, std::string_view group, std::string text,
@@ -114,4 +119,4 @@ bool SendVideoFromUrl(const std::string& context, std::string_view group, std::s
   return SendVideoFile(context, group, DownloadToWorkingFile(url, MediaKind::kVideo));
 }
 
-}  // namespace razi::web
+}  // namespace razi::delivery

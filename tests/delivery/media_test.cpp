@@ -1,6 +1,6 @@
 // Media delivery: working files, pictures by address and by file, voice and video with their
 // failure texts, against the substitute host and the fake web service.
-#include "web/media.h"
+#include "delivery/media.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "support/core_fixture.h"
 #include "support/fake_web_service.h"
 
-namespace razi::web {
+namespace razi::delivery {
 namespace {
 
 namespace fs = std::filesystem;
@@ -83,11 +83,18 @@ TEST_F(MediaTest, PicturesByAddressWriteNothingAndSendTheAddress) {
   EXPECT_TRUE(FilesIn("图片处理发送").empty());
 }
 
+// No web address (none at all, or a local file's name from a service's answer): the send fails
+// with the failure notice, and neither the text nor the address reaches the host.
 TEST_F(MediaTest, OnlyWebAddressesReachTheHostAsPictures) {
-  for (const char* address : {"file:///etc/passwd", "C:\\secret.jpg", "/tmp/a.jpg", "ftp://x/y"}) {
+  for (const char* address :
+       {"", "file:///etc/passwd", "C:\\secret.jpg", "/tmp/a.jpg", "ftp://x/y"}) {
     host_.TakeRequests();
-    SendPictureByUrl(context_, "g1", "图", address);
+    EXPECT_FALSE(SendPictureByUrl(context_, "g1", "图", address)) << address;
     ASSERT_EQ(host_.Requests().size(), 1u);
+    EXPECT_EQ(
+        host_.Requests()[0].fields[3],
+        "[uc=\\u274c]本次机器人发送文字/图片消息失败！\r\n[uc=\\ud83d\\udcac]msg：未取得图片地址")
+        << address;
     EXPECT_EQ(host_.Requests()[0].fields[4], "") << address;
   }
 }
@@ -175,4 +182,4 @@ TEST_F(MediaTest, ADownloadAboveTheBoundIsAFailedDownload) {
 }
 
 }  // namespace
-}  // namespace razi::web
+}  // namespace razi::delivery

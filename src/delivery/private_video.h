@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace razi::web {
+namespace razi::delivery {
 
 // Downloads the address with PlainGet into "视频处理发送\发送视频<n>.mp4" (n a random 1 to 50,
 // an older file of that name overwritten) and returns the file's full path; empty when nothing
@@ -20,4 +20,4 @@ bool SendPrivateVideoFile(const std::string& context, const std::string& sender,
 // The failure notice of a video send, with the reason after "msg：".
 std::string VideoFailureText(std::string_view reason);
 
-}  // namespace razi::web
+}  // namespace razi::delivery

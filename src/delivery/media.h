@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace razi::web {
+namespace razi::delivery {
 
 enum class MediaKind { kPicture, kVoice, kVideo };
 
@@ -42,9 +42,12 @@ bool WriteWorkingFile(const std::string& path, std::string_view bytes);
 std::string DownloadToWorkingFile(std::string_view url, MediaKind kind, int count = 0,
                                   std::string_view extension = {});
 
+// The reason in the send failure notice when a picture has no web address.
+inline constexpr std::string_view kNoPictureAddress = "未取得图片地址";
+
 // A reply whose picture the host fetches itself from a web address. Anything but an http or
-// https address is left out (the text goes alone), so no answer of a service can make the host
-// send a local file.
+// https address (none, or a local file's name from a service's answer) sends the send failure
+// notice with the reason kNoPictureAddress instead, and the result is false.
 bool SendPictureByUrl(const std::string& context, std::string_view group, std::string text,
                       std::string_view url);
 // A reply with a local picture file.
@@ -66,4 +69,4 @@ bool SendVideoFile(const std::string& context, std::string_view group, const std
 bool SendVoiceFromUrl(const std::string& context, std::string_view group, std::string_view url);
 bool SendVideoFromUrl(const std::string& context, std::string_view group, std::string_view url);
 
-}  // namespace razi::web
+}  // namespace razi::delivery
