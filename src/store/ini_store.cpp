@@ -1,6 +1,7 @@
 #include "store/ini_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>  // with the clocks (<chrono> itself does not build as GBK)
 #include <map>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "common/number.h"
+#include "platform/append_file.h"
 #include "platform/platform.h"
 #include "store/store_journal.h"
 
@@ -25,7 +27,8 @@ struct CachedFile {
   std::string path;
   std::string name;  // relative to the data folder, as the journal names it
   std::shared_ptr<IniDocument> doc = std::make_shared<IniDocument>();
-  platform::FileStamp stamp;  // of the disk file when last read or written
+  platform::FileStamp stamp;           // of the disk file when last read or written
+  std::uint64_t checked_in_batch = 0;  // the export whose look at the disk is still good
   std::vector<PendingOp> pending;
   bool checkpointing = false;  // being written by the checkpoint thread outside the lock
 };
@@ -42,12 +45,14 @@ struct Cache {
   bool folder_ready = false;
   std::string journal_path;
   bool journal_has_records = false;  // the journal file holds records not yet checkpointed
+  // The journal, open between records; closed before it is renamed or removed.
+  platform::AppendFile journal;
   // The journal the checkpoint thread is writing files for; new records go to a new journal
   // meanwhile. It stays when that checkpoint could not write every file.
   std::string old_journal_path;
   bool old_journal_exists = false;
   bool checkpoint_in_progress = false;
-  std::string record;                // changes made since the last commit, as journal entries
+  std::string record;  // changes made since the last commit, as journal entries
   std::optional<Clock::time_point> record_since;  // when `record` got its first entry
   std::optional<Clock::time_point> dirty_since;   // first commit not yet checkpointed
 
@@ -61,6 +66,11 @@ struct Cache {
   bool stop_requested = false;
   std::condition_variable wake;
 };
+
+// The export running on this thread (0: none). Within one export each file is compared with
+// the disk once: an outside edit made while a message runs is seen by the next one.
+thread_local std::uint64_t current_batch = 0;
+std::atomic<std::uint64_t> last_batch{0};
 
 Cache& TheCache() {
   static Cache* cache = new Cache();  // lives as long as the process; exports flush before
@@ -84,6 +94,16 @@ std::optional<std::string> ResolvePath(std::string_view file) {
   file = SkipLeadingControls(file);
   if (std::size_t nul = file.find('\0'); nul != std::string_view::npos) file = file.substr(0, nul);
   const char sep = platform::kPathSeparator;
+  if (!file.empty() && file != "." && file != ".." &&
+      file.find_first_of("\\/") == std::string_view::npos) {
+    // A plain file name (the usual case): no parts to look at.
+    std::string path;
+    path.reserve(dir.size() + 1 + file.size());
+    path = dir;
+    if (path.back() != '\\' && path.back() != '/') path += sep;
+    path += file;
+    return path;
+  }
   std::vector<std::string> parts(1);
   for (std::size_t i = 0; i < file.size();) {
     std::size_t n = gbk::CharLength(file, i);
@@ -147,16 +167,20 @@ void Reload(CachedFile& f, const platform::FileStamp& stamp) {
 }
 
 std::string NameInFolder(const Cache& cache, const std::string& path) {
-  std::size_t skip = path.compare(0, cache.folder.size(), cache.folder) == 0 ? cache.folder.size() : 0;
+  std::size_t skip =
+      path.compare(0, cache.folder.size(), cache.folder) == 0 ? cache.folder.size() : 0;
   while (skip < path.size() && (path[skip] == '\\' || path[skip] == '/')) ++skip;
   return path.substr(skip);
 }
 
-// The kept file, current with the disk. Caller holds the lock.
+// The kept file, current with the disk (looked at once per export). Caller holds the lock.
 CachedFile& Fresh(Cache& cache, const std::string& path) {
-  platform::FileStamp stamp = platform::StatFile(path);
   auto [it, added] = cache.files.try_emplace(CacheKey(path));
   CachedFile& f = it->second;
+  const std::uint64_t batch = current_batch;
+  if (!added && batch != 0 && f.checked_in_batch == batch) return f;
+  f.checked_in_batch = batch;
+  platform::FileStamp stamp = platform::StatFile(path);
   if (added) {
     f.path = path;
     f.name = NameInFolder(cache, path);
@@ -176,7 +200,10 @@ IniDocument& Writable(CachedFile& f) {
 // ---- Journal and checkpoints (caller holds the lock) ----
 
 bool AppendRecord(Cache& cache, std::string_view payload) {
-  if (!platform::AppendToFile(cache.journal_path, journal::Seal(payload), cache.sync_journal)) {
+  if (!cache.journal.Open(cache.journal_path)) return false;
+  if (!cache.journal.Append(journal::Seal(payload), cache.sync_journal)) {
+    // Perhaps only this handle went bad: the next record opens the file again.
+    cache.journal.Close();
     return false;
   }
   // A journal just created must also be found after a power loss.
@@ -231,6 +258,7 @@ bool CheckpointLocked(Cache& cache, std::unique_lock<std::mutex>& lock) {
     cache.old_journal_exists = false;
   }
   if (cache.journal_has_records) {
+    cache.journal.Close();
     if (platform::RemoveFile(cache.journal_path) ||
         !platform::StatFile(cache.journal_path).exists) {
       cache.journal_has_records = false;
@@ -350,6 +378,7 @@ void UseCurrentFolder(Cache& cache, std::unique_lock<std::mutex>& lock) {
   const std::string& folder = DataFolderStorage();
   if (cache.folder_ready && folder == cache.folder) return;
   if (cache.folder_ready) CheckpointLocked(cache, lock);
+  cache.journal.Close();
   cache.files.clear();
   cache.record.clear();
   cache.record_since.reset();
@@ -413,8 +442,11 @@ void CommitLocked(Cache& cache, std::unique_lock<std::mutex>& lock) {
 // as they stand (later changes copy them), and the files are written outside the lock while
 // messages go on into a new journal. The old journal goes when every file is written.
 bool CheckpointInBackground(Cache& cache, std::unique_lock<std::mutex>& lock) {
-  if (!cache.record.empty() || cache.old_journal_exists || !cache.journal_has_records ||
-      !platform::RenameFile(cache.journal_path, cache.old_journal_path)) {
+  if (!cache.record.empty() || cache.old_journal_exists || !cache.journal_has_records) {
+    return CheckpointLocked(cache, lock);
+  }
+  cache.journal.Close();
+  if (!platform::RenameFile(cache.journal_path, cache.old_journal_path)) {
     return CheckpointLocked(cache, lock);
   }
   if (cache.sync_journal) platform::SyncFolderOf(cache.journal_path);
@@ -449,10 +481,9 @@ bool CheckpointInBackground(Cache& cache, std::unique_lock<std::mutex>& lock) {
     s.written = platform::WriteFileAtomic(s.path, bytes);
     if (s.written) s.stamp = platform::StatFile(s.path);
     std::string outcome;
-    journal::AppendEntry(outcome,
-                         s.written ? journal::Kind::kCheckpointDone
-                                   : journal::Kind::kCheckpointFailed,
-                         s.name);
+    journal::AppendEntry(
+        outcome, s.written ? journal::Kind::kCheckpointDone : journal::Kind::kCheckpointFailed,
+        s.name);
     platform::AppendToFile(old_path, journal::Seal(outcome), false);
   }
   lock.lock();
@@ -469,8 +500,7 @@ bool CheckpointInBackground(Cache& cache, std::unique_lock<std::mutex>& lock) {
       continue;
     }
     f.stamp = s.stamp;
-    f.pending.erase(f.pending.begin(),
-                    f.pending.begin() + static_cast<std::ptrdiff_t>(s.changes));
+    f.pending.erase(f.pending.begin(), f.pending.begin() + static_cast<std::ptrdiff_t>(s.changes));
   }
   bool dirty = false;
   for (const auto& [key, f] : cache.files) dirty = dirty || !f.pending.empty();
@@ -730,7 +760,10 @@ std::shared_ptr<const IniDocument> IniStore::Document(std::string_view file) {
   return Fresh(cache, *path).doc;
 }
 
+void IniStore::BeginBatch() { current_batch = ++last_batch; }
+
 void IniStore::Commit() {
+  current_batch = 0;
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
@@ -779,6 +812,7 @@ void IniStore::ResetCache() {
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   cache.wake.wait(lock, [&] { return !cache.checkpoint_in_progress; });
+  cache.journal.Close();
   cache.files.clear();
   cache.record.clear();
   cache.record_since.reset();

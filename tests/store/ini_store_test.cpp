@@ -235,6 +235,22 @@ TEST_F(IniStoreTest, OutsideEditIsNoticed) {
   EXPECT_EQ(IniStore::ReadValue(kF, "S", "k", "gone"), "gone");
 }
 
+// A message looks at each file on disk once: an edit made while it runs is seen by the next one.
+TEST_F(IniStoreTest, InsideABatchEachFileIsComparedWithTheDiskOnce) {
+  Put(kF, "[S]\r\nk=1\r\n");
+  IniStore::BeginBatch();
+  EXPECT_EQ(IniStore::ReadValue(kF, "S", "k", ""), "1");
+  Put(kF, "[S]\r\nk=22\r\n");
+  EXPECT_EQ(IniStore::ReadValue(kF, "S", "k", ""), "1");
+  IniStore::Commit();
+  IniStore::BeginBatch();
+  EXPECT_EQ(IniStore::ReadValue(kF, "S", "k", ""), "22");
+  IniStore::Commit();
+  // Outside a batch (the settings window) every use looks.
+  Put(kF, "[S]\r\nk=333\r\n");
+  EXPECT_EQ(IniStore::ReadValue(kF, "S", "k", ""), "333");
+}
+
 TEST_F(IniStoreTest, OutsideEditWithPendingWritesKeepsBoth) {
   Put(kF, "[S]\r\na=1\r\nb=1\r\n");
   IniStore::WriteValue(kF, "S", "a", "mine");
