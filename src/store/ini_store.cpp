@@ -35,6 +35,16 @@ struct CachedFile {
 
 using Clock = std::chrono::steady_clock;
 
+// One changed file of a background checkpoint: the document's lines as they stood when the
+// checkpoint began, written out by the checkpoint thread.
+struct CheckpointWork {
+  std::string key, path, name;
+  IniDocument::Snapshot lines;
+  std::size_t changes = 0;  // pending writes the snapshot holds
+  platform::FileStamp stamp;
+  bool written = false;
+};
+
 struct Cache {
   std::mutex mutex;
   std::unordered_map<std::string, CachedFile> files;  // by folded full path on Windows
@@ -51,6 +61,7 @@ struct Cache {
   // meanwhile. It stays when that checkpoint could not write every file.
   std::string old_journal_path;
   bool old_journal_exists = false;
+  // A background checkpoint has taken its snapshots and not finished yet.
   bool checkpoint_in_progress = false;
   std::string record;  // changes made since the last commit, as journal entries
   std::optional<Clock::time_point> record_since;  // when `record` got its first entry
@@ -65,6 +76,10 @@ struct Cache {
   bool checkpointer_running = false;
   bool stop_requested = false;
   std::condition_variable wake;
+  // The snapshots of the checkpoint that has begun, for the checkpoint thread to write.
+  std::vector<CheckpointWork> work;
+  bool work_ready = false;
+  bool checkpointer_waiting = false;  // the thread is past its warm start, ready for work
 };
 
 // The export running on this thread (0: none). Within one export each file is compared with
@@ -414,6 +429,8 @@ void Record(Cache& cache, const CachedFile& f, const PendingOp& op) {
   }
 }
 
+bool BeginBackgroundCheckpoint(Cache& cache);
+
 // Ends a batch of changes: one journal record, then the files are left to the checkpoint
 // thread, or written at once when it does not run.
 void CommitLocked(Cache& cache, std::unique_lock<std::mutex>& lock) {
@@ -432,75 +449,83 @@ void CommitLocked(Cache& cache, std::unique_lock<std::mutex>& lock) {
   }
   cache.record.clear();
   cache.record_since.reset();
+  const Clock::time_point now = Clock::now();
   if (!cache.dirty_since) {
-    cache.dirty_since = Clock::now();
+    cache.dirty_since = now;
     cache.wake.notify_all();
+  } else if (cache.checkpointer_waiting && now >= *cache.dirty_since + cache.checkpoint_delay) {
+    // Due: begin it here, between two messages, so a steady stream never puts it off.
+    BeginBackgroundCheckpoint(cache);
   }
 }
 
-// The checkpoint thread's checkpoint: the journal is set aside, the changed documents are taken
-// as they stand (later changes copy them), and the files are written outside the lock while
-// messages go on into a new journal. The old journal goes when every file is written.
-bool CheckpointInBackground(Cache& cache, std::unique_lock<std::mutex>& lock) {
-  if (!cache.record.empty() || cache.old_journal_exists || !cache.journal_has_records) {
-    return CheckpointLocked(cache, lock);
+// Begins a background checkpoint (caller holds the lock): the journal is set aside, a snapshot
+// of each changed document is taken (its cost grows with the changes, not the file: the lines
+// are shared until changed) and the checkpoint thread is woken to write them while messages go
+// on into a new journal. False when this checkpoint cannot run in the background.
+bool BeginBackgroundCheckpoint(Cache& cache) {
+  if (cache.checkpoint_in_progress || !cache.record.empty() || cache.old_journal_exists ||
+      !cache.journal_has_records) {
+    return false;
   }
   cache.journal.Close();
-  if (!platform::RenameFile(cache.journal_path, cache.old_journal_path)) {
-    return CheckpointLocked(cache, lock);
-  }
+  if (!platform::RenameFile(cache.journal_path, cache.old_journal_path)) return false;
   if (cache.sync_journal) platform::SyncFolderOf(cache.journal_path);
   cache.old_journal_exists = true;
   cache.journal_has_records = false;
   cache.dirty_since.reset();
-  struct Snapshot {
-    std::string key, path, name;
-    std::shared_ptr<const IniDocument> doc;
-    std::size_t changes = 0;
-    platform::FileStamp stamp;
-    bool written = false;
-  };
-  std::vector<Snapshot> work;
+  cache.work.clear();
   for (auto& [key, f] : cache.files) {
     if (f.pending.empty()) continue;
     platform::FileStamp before = platform::StatFile(f.path);
     if (!(before == f.stamp)) Reload(f, before);
     f.checkpointing = true;
-    work.push_back({key, f.path, f.name, f.doc, f.pending.size(), {}, false});
+    cache.work.push_back({key, f.path, f.name, f.doc->TakeSnapshot(), f.pending.size(), {}, false});
   }
+  cache.checkpoint_in_progress = true;
+  cache.work_ready = true;
+  cache.wake.notify_all();
+  return true;
+}
+
+// The checkpoint thread's part: the snapshots are written outside the lock, then the writes
+// they hold stop being pending, and the old journal goes when every file is on disk.
+bool WriteBackgroundCheckpoint(Cache& cache, std::unique_lock<std::mutex>& lock) {
+  std::vector<CheckpointWork> work = std::move(cache.work);
+  cache.work.clear();
+  cache.work_ready = false;
   const std::string old_path = cache.old_journal_path;
   const bool sync = cache.sync_journal;
-  cache.checkpoint_in_progress = true;
   lock.unlock();
-  for (Snapshot& s : work) {
-    std::string bytes = s.doc->Serialize();
-    s.doc.reset();
+  for (CheckpointWork& w : work) {
+    std::string bytes = w.lines.Serialize();
+    w.lines = IniDocument::Snapshot();
     std::string marker;
-    journal::AppendCheckpoint(marker, s.name, bytes);
+    journal::AppendCheckpoint(marker, w.name, bytes);
     if (!platform::AppendToFile(old_path, journal::Seal(marker), false)) continue;
-    s.written = platform::WriteFileAtomic(s.path, bytes);
-    if (s.written) s.stamp = platform::StatFile(s.path);
+    w.written = platform::WriteFileAtomic(w.path, bytes);
+    if (w.written) w.stamp = platform::StatFile(w.path);
     std::string outcome;
     journal::AppendEntry(
-        outcome, s.written ? journal::Kind::kCheckpointDone : journal::Kind::kCheckpointFailed,
-        s.name);
+        outcome, w.written ? journal::Kind::kCheckpointDone : journal::Kind::kCheckpointFailed,
+        w.name);
     platform::AppendToFile(old_path, journal::Seal(outcome), false);
   }
   lock.lock();
   cache.checkpoint_in_progress = false;
   cache.wake.notify_all();
   bool all_written = true;
-  for (Snapshot& s : work) {
-    auto it = cache.files.find(s.key);
+  for (CheckpointWork& w : work) {
+    auto it = cache.files.find(w.key);
     if (it == cache.files.end()) continue;
     CachedFile& f = it->second;
     f.checkpointing = false;
-    if (!s.written) {
+    if (!w.written) {
       all_written = false;
       continue;
     }
-    f.stamp = s.stamp;
-    f.pending.erase(f.pending.begin(), f.pending.begin() + static_cast<std::ptrdiff_t>(s.changes));
+    f.stamp = w.stamp;
+    f.pending.erase(f.pending.begin(), f.pending.begin() + static_cast<std::ptrdiff_t>(w.changes));
   }
   bool dirty = false;
   for (const auto& [key, f] : cache.files) dirty = dirty || !f.pending.empty();
@@ -559,19 +584,29 @@ void WarmUp(Cache& cache, std::unique_lock<std::mutex>& lock) {
 void CheckpointLoop(Cache& cache) {
   std::unique_lock lock(cache.mutex);
   WarmUp(cache, lock);
-  while (!cache.stop_requested) {
-    if (!cache.dirty_since) {
+  cache.checkpointer_waiting = true;
+  // A checkpoint begun by a commit is written even when a stop is asked for meanwhile: the
+  // stopping thread waits for it.
+  while (!cache.stop_requested || cache.work_ready) {
+    if (cache.work_ready) {
+      if (!WriteBackgroundCheckpoint(cache, lock)) cache.dirty_since = Clock::now();  // later
+      continue;
+    }
+    if (!cache.dirty_since || cache.checkpoint_in_progress) {
       cache.wake.wait(lock);
       continue;
     }
     Clock::time_point due = *cache.dirty_since + cache.checkpoint_delay;
-    // Changes of a batch still running are left out unless the batch takes unusually long.
+    // While messages come, the commit that ends one begins the checkpoint; changes of a batch
+    // still running are left out unless the batch takes unusually long.
     if (cache.record_since) due = std::max(due, *cache.record_since + std::chrono::seconds(2));
     if (Clock::now() < due) {
       cache.wake.wait_until(lock, due);
       continue;
     }
-    if (!CheckpointInBackground(cache, lock)) cache.dirty_since = Clock::now();  // try later
+    if (!BeginBackgroundCheckpoint(cache) && !CheckpointLocked(cache, lock)) {
+      cache.dirty_since = Clock::now();  // try later
+    }
   }
 }
 
@@ -785,6 +820,7 @@ void IniStore::StartBackground() {
   if (cache.checkpointer_running) return;
   cache.stop_requested = false;
   cache.checkpointer_running = true;
+  cache.checkpointer_waiting = false;
   cache.checkpointer = std::thread([&cache] { CheckpointLoop(cache); });
 }
 
