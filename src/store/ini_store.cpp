@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "common/number.h"
@@ -73,13 +74,18 @@ struct Cache {
 
   // The background checkpoint thread; runs between StartBackground and StopBackground.
   std::thread checkpointer;
+  // The warm start's thread, and the files it is parsing (by cache key): an operation that
+  // needs one of them waits for that parse instead of doing it again.
+  std::thread warmer;
+  std::unordered_set<std::string> warming;
+  std::condition_variable warmed;
   bool checkpointer_running = false;
   bool stop_requested = false;
   std::condition_variable wake;
   // The snapshots of the checkpoint that has begun, for the checkpoint thread to write.
   std::vector<CheckpointWork> work;
   bool work_ready = false;
-  bool checkpointer_waiting = false;  // the thread is past its warm start, ready for work
+  bool checkpointer_waiting = false;  // the thread runs its loop, ready for work
 };
 
 // The export running on this thread (0: none). Within one export each file is compared with
@@ -189,8 +195,10 @@ std::string NameInFolder(const Cache& cache, const std::string& path) {
 }
 
 // The kept file, current with the disk (looked at once per export). Caller holds the lock.
-CachedFile& Fresh(Cache& cache, const std::string& path) {
-  auto [it, added] = cache.files.try_emplace(CacheKey(path));
+CachedFile& Fresh(Cache& cache, std::unique_lock<std::mutex>& lock, const std::string& path) {
+  std::string key = CacheKey(path);
+  while (cache.warming.contains(key)) cache.warmed.wait(lock);
+  auto [it, added] = cache.files.try_emplace(std::move(key));
   CachedFile& f = it->second;
   const std::uint64_t batch = current_batch;
   if (!added && batch != 0 && f.checked_in_batch == batch) return f;
@@ -285,10 +293,10 @@ bool CheckpointLocked(Cache& cache, std::unique_lock<std::mutex>& lock) {
   return true;
 }
 
-void ReadSettings(Cache& cache) {
+void ReadSettings(Cache& cache, std::unique_lock<std::mutex>& lock) {
   std::optional<std::string> path = ResolvePath(kSettingsFile);
   if (!path) return;
-  const IniDocument& doc = *Fresh(cache, *path).doc;
+  const IniDocument& doc = *Fresh(cache, lock, *path).doc;
   std::optional<std::int64_t> delay =
       ParseLeadingInteger(doc.Value("存储设置", "写回延迟毫秒", "1000"));
   cache.checkpoint_delay = std::chrono::milliseconds(delay && *delay >= 0 ? *delay : 1000);
@@ -363,7 +371,7 @@ void Recover(Cache& cache, std::unique_lock<std::mutex>& lock) {
       cache.files.erase(CacheKey(*path));
       start = *deleted + 1;
     }
-    CachedFile& f = Fresh(cache, *path);
+    CachedFile& f = Fresh(cache, lock, *path);
     for (std::size_t i = start; i < entries.size(); ++i) {
       const journal::Entry& e = *entries[i];
       PendingOp op;
@@ -409,7 +417,7 @@ void UseCurrentFolder(Cache& cache, std::unique_lock<std::mutex>& lock) {
   }
   cache.journal_path += "写入日志.dat";
   cache.old_journal_path = cache.journal_path + ".old";
-  ReadSettings(cache);
+  ReadSettings(cache, lock);
   Recover(cache, lock);
 }
 
@@ -538,14 +546,16 @@ bool WriteBackgroundCheckpoint(Cache& cache, std::unique_lock<std::mutex>& lock)
   return true;
 }
 
-// Warm start: the largest data files are parsed before the first message needs them (at 100k
-// users one takes a few hundred milliseconds). Reading and parsing happen outside the lock; a
-// file some operation has loaded meanwhile is left as it is.
-void WarmUp(Cache& cache, std::unique_lock<std::mutex>& lock) {
+// Warm start, on a thread of its own: the largest data files are parsed before the first
+// messages need them (at a million users one takes seconds). Reading and parsing happen outside
+// the lock, one file at a time, and a message that needs the file being parsed waits for that
+// parse and uses it; a file some operation has loaded meanwhile is left as it is.
+void WarmUp(Cache& cache) {
   constexpr std::uint64_t kWorthIt = 64 * 1024;
   constexpr std::size_t kMostFiles = 32;
+  std::unique_lock lock(cache.mutex);
   const std::string folder = cache.folder;
-  if (folder.empty()) return;
+  if (folder.empty() || cache.stop_requested) return;
   lock.unlock();
   std::vector<platform::FolderEntry> files = platform::ListFiles(folder);
   std::erase_if(files, [](const platform::FolderEntry& e) {
@@ -559,14 +569,25 @@ void WarmUp(Cache& cache, std::unique_lock<std::mutex>& lock) {
     std::string path = folder;
     if (path.back() != '\\' && path.back() != '/') path += platform::kPathSeparator;
     path += entry.name;
+    std::string key = CacheKey(path);
+    lock.lock();
+    if (cache.stop_requested || !cache.folder_ready || cache.folder != folder) break;
+    if (cache.files.contains(key)) {
+      lock.unlock();
+      continue;
+    }
+    cache.warming.insert(key);
+    lock.unlock();
     platform::FileStamp stamp = platform::StatFile(path);
     std::optional<std::string> bytes = platform::ReadWholeFile(path);
-    if (!bytes) continue;
-    auto doc = std::make_shared<IniDocument>(IniDocument::Parse(*bytes));
+    std::shared_ptr<IniDocument> doc;
+    if (bytes) doc = std::make_shared<IniDocument>(IniDocument::Parse(*bytes));
+    bytes.reset();
     lock.lock();
-    const bool current = !cache.stop_requested && cache.folder_ready && cache.folder == folder;
-    if (current) {
-      auto [it, added] = cache.files.try_emplace(CacheKey(path));
+    cache.warming.erase(key);
+    cache.warmed.notify_all();
+    if (doc && cache.folder_ready && cache.folder == folder) {
+      auto [it, added] = cache.files.try_emplace(key);
       if (added) {
         // A change between the look and the read only makes the next access read it again.
         it->second.path = path;
@@ -576,14 +597,11 @@ void WarmUp(Cache& cache, std::unique_lock<std::mutex>& lock) {
       }
     }
     lock.unlock();
-    if (!current) break;
   }
-  lock.lock();
 }
 
 void CheckpointLoop(Cache& cache) {
   std::unique_lock lock(cache.mutex);
-  WarmUp(cache, lock);
   cache.checkpointer_waiting = true;
   // A checkpoint begun by a commit is written even when a stop is asked for meanwhile: the
   // stopping thread waits for it.
@@ -611,7 +629,7 @@ void CheckpointLoop(Cache& cache) {
 }
 
 void StopCheckpointer(Cache& cache) {
-  std::thread thread;
+  std::thread thread, warmer;
   {
     std::unique_lock lock(cache.mutex);
     if (!cache.checkpointer_running) return;
@@ -619,7 +637,9 @@ void StopCheckpointer(Cache& cache) {
     cache.checkpointer_running = false;
     cache.wake.notify_all();
     thread = std::move(cache.checkpointer);
+    warmer = std::move(cache.warmer);
   }
+  if (warmer.joinable()) warmer.join();
   if (thread.joinable()) thread.join();
 }
 
@@ -639,7 +659,7 @@ std::optional<std::string> ReadRaw(std::string_view file, std::string_view secti
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
-  CachedFile& f = Fresh(cache, *path);
+  CachedFile& f = Fresh(cache, lock, *path);
   std::optional<std::string_view> found = f.doc->Find(section, key);
   if (!found) return std::nullopt;
   return std::string(*found);
@@ -667,7 +687,7 @@ bool Change(std::string_view file, PendingOp op) {
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
-  CachedFile& f = Fresh(cache, *path);
+  CachedFile& f = Fresh(cache, lock, *path);
   switch (op.kind) {
     case PendingOp::Kind::kSet: {
       if (!IniDocument::SectionNameForWrite(op.section) || !IniDocument::KeyNameForWrite(op.key)) {
@@ -724,7 +744,7 @@ bool IniStore::UpdateValue(
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
-  CachedFile& f = Fresh(cache, *path);
+  CachedFile& f = Fresh(cache, lock, *path);
   std::optional<std::string> next = change(f.doc->Find(section, key));
   if (!next) return false;
   if (!f.stamp.exists && f.pending.empty() && !ParentFolderExists(*path)) return false;
@@ -792,7 +812,7 @@ std::shared_ptr<const IniDocument> IniStore::Document(std::string_view file) {
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
-  return Fresh(cache, *path).doc;
+  return Fresh(cache, lock, *path).doc;
 }
 
 void IniStore::BeginBatch() { current_batch = ++last_batch; }
@@ -816,12 +836,13 @@ void IniStore::StartBackground() {
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
-  ReadSettings(cache);
+  ReadSettings(cache, lock);
   if (cache.checkpointer_running) return;
   cache.stop_requested = false;
   cache.checkpointer_running = true;
   cache.checkpointer_waiting = false;
   cache.checkpointer = std::thread([&cache] { CheckpointLoop(cache); });
+  cache.warmer = std::thread([&cache] { WarmUp(cache); });
 }
 
 void IniStore::StopBackground() {

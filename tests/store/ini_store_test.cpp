@@ -297,6 +297,27 @@ TEST_F(IniStoreTest, SectionPositionsFollowWritesAndOutsideEdits) {
   EXPECT_EQ(doc->SectionAt(2)->Find("k"), "3");
 }
 
+// The warm start parses the large files on a thread of its own; operations meanwhile use its
+// parse or make their own, and every file stays whole.
+TEST_F(IniStoreTest, OperationsDuringTheWarmStartSeeWholeFiles) {
+  std::string big = "[S]\r\n";
+  for (int i = 0; i < 5000; ++i)
+    big += "key" + std::to_string(i) + "=" + std::string(20, 'v') + "\r\n";
+  Put("big.ini", big);
+  Put("big2.ini", big);
+  for (int round = 0; round < 10; ++round) {
+    IniStore::ResetCache();
+    IniStore::StartBackground();
+    EXPECT_EQ(IniStore::ReadValue("big.ini", "S", "key4999", ""), std::string(20, 'v'));
+    EXPECT_TRUE(IniStore::WriteValue("big2.ini", "S", "round", std::to_string(round)));
+    IniStore::Commit();
+    IniStore::StopBackground();
+    IniStore::ResetCache();
+    EXPECT_EQ(IniStore::ReadValue("big2.ini", "S", "round", ""), std::to_string(round));
+    EXPECT_EQ(IniStore::ReadValue("big2.ini", "S", "key0", ""), std::string(20, 'v'));
+  }
+}
+
 TEST_F(IniStoreTest, ConcurrentIncrementsAndFlushesLoseNothing) {
   constexpr int kThreads = 4, kEach = 500;
   std::vector<std::thread> threads;
