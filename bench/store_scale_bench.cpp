@@ -13,7 +13,8 @@
 //   benchmark times them.
 // - BM_MessagesDuringCheckpoints: plain messages back to back for a few seconds while the
 //   background checkpoints write the changed files; each message is timed ("p50_us",
-//   "p999_us", "max_us").
+//   "p999_us", "max_us"; the same of the message thread's processor time, "p999_cpu_us" and
+//   "max_cpu_us", which a busy machine's waits for the processor do not inflate).
 //
 // Environment: RAZI_SCALE_MAX_USERS (default 1000000) leaves out the larger sizes;
 // RAZI_SCALE_STREAM_SECONDS (default 5) sets the length of the checkpoint stream;
@@ -24,6 +25,7 @@
 //       --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -375,22 +377,33 @@ void BM_Registration(benchmark::State& state) {
   }
 }
 
+// The message thread's own processor time, in seconds: a message that waited (for the
+// processor on a busy machine, or for a lock) takes more wall time but no more of this.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void BM_MessagesDuringCheckpoints(benchmark::State& state) {
   Scale& scale = TheScale();
   const int users = static_cast<int>(state.range(0));
   razi::sim::SimHost& host = scale.Enabled(users);
-  std::vector<double> times;
+  std::vector<double> times, cpu_times;
   for (auto _ : state) {
     times.clear();
+    cpu_times.clear();
     const Clock::time_point end =
         Clock::now() +
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(StreamSeconds()));
     int i = 0;
     double total = 0;
     while (Clock::now() < end) {
+      const double cpu_start = ThreadSeconds();
       const Clock::time_point start = Clock::now();
       host.GroupMessage("g1", Sender(i), "今天天气真好啊");
       const double took = std::chrono::duration<double>(Clock::now() - start).count();
+      cpu_times.push_back(ThreadSeconds() - cpu_start);
       host.TakeRequests();
       times.push_back(took);
       total += took;
@@ -399,15 +412,17 @@ void BM_MessagesDuringCheckpoints(benchmark::State& state) {
     state.SetIterationTime(total / static_cast<double>(times.size()));
   }
   if (times.empty()) return;
-  std::sort(times.begin(), times.end());
-  auto at = [&](double q) {
-    std::size_t k = static_cast<std::size_t>(q * static_cast<double>(times.size()));
-    return times[std::min(k, times.size() - 1)] * 1e6;
+  auto at = [](std::vector<double>& v, double q) {
+    std::sort(v.begin(), v.end());
+    std::size_t k = static_cast<std::size_t>(q * static_cast<double>(v.size()));
+    return v[std::min(k, v.size() - 1)] * 1e6;
   };
   state.counters["messages"] = static_cast<double>(times.size());
-  state.counters["p50_us"] = at(0.5);
-  state.counters["p999_us"] = at(0.999);
+  state.counters["p50_us"] = at(times, 0.5);
+  state.counters["p999_us"] = at(times, 0.999);
   state.counters["max_us"] = times.back() * 1e6;
+  state.counters["p999_cpu_us"] = at(cpu_times, 0.999);
+  state.counters["max_cpu_us"] = cpu_times.back() * 1e6;
 }
 
 }  // namespace
