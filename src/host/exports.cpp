@@ -1,6 +1,6 @@
 // The eleven functions the host calls. Each copies its arguments (a null pointer is an empty
-// text), runs its handler, commits its changes to the store's journal and returns. Nothing thrown inside ever
-// reaches the host: it is caught here and logged.
+// text), runs its handler, commits its changes to the store's journal and returns. Nothing thrown
+// inside ever reaches the host: it is caught here and logged.
 #include <exception>
 #include <string>
 
@@ -27,6 +27,7 @@ template <typename Result, typename Work>
 Result Guarded(Result on_failure, Work&& work) {
   Result result = on_failure;
   try {
+    razi::IniStore::BeginBatch();
     result = work();
   } catch (const std::exception& e) {
     try {

@@ -209,69 +209,11 @@ struct IniDocument::Line {
 
 struct IniDocument::Section {
   Line header;
-  std::vector<Line> body;
+  ChunkedVector<Line> body;
   bool removed = false;
-  // Folded key name -> first live occurrence, kept for large sections only.
-  std::optional<std::unordered_map<std::string, NameSlot>> key_index;
   std::uint32_t key_lines = 0;
 
   std::string_view Name() const { return header.Name(); }
-
-  const Line* FindKey(std::string_view key) const {
-    if (key_index) {
-      auto it = key_index->find(gbk::FoldCase(key));
-      return it == key_index->end() ? nullptr : &body[it->second.first];
-    }
-    for (const Line& line : body) {
-      if (line.IsKey() && gbk::EqualsIgnoringCase(line.Name(), key)) return &line;
-    }
-    return nullptr;
-  }
-
-  std::optional<std::uint32_t> FindKeyIndex(std::string_view key) const {
-    const Line* line = FindKey(key);
-    if (line == nullptr) return std::nullopt;
-    return static_cast<std::uint32_t>(line - body.data());
-  }
-
-  void BuildIndex() {
-    key_index.emplace();
-    for (std::uint32_t i = 0; i < body.size(); ++i) {
-      if (!body[i].IsKey()) continue;
-      auto [it, added] = key_index->try_emplace(gbk::FoldCase(body[i].Name()), NameSlot{i, 0});
-      ++it->second.count;
-    }
-  }
-
-  void IndexAdded(std::uint32_t i) {
-    ++key_lines;
-    if (key_index) {
-      auto [it, added] = key_index->try_emplace(gbk::FoldCase(body[i].Name()), NameSlot{i, 0});
-      ++it->second.count;
-    } else if (key_lines > kIndexThreshold) {
-      BuildIndex();
-    }
-  }
-
-  // Called before body[i] (a key line) is erased.
-  void IndexRemoved(std::uint32_t i) {
-    --key_lines;
-    if (!key_index) return;
-    std::string folded = gbk::FoldCase(body[i].Name());
-    auto it = key_index->find(folded);
-    if (it == key_index->end()) return;
-    if (--it->second.count == 0) {
-      key_index->erase(it);
-      return;
-    }
-    if (it->second.first != i) return;
-    for (std::uint32_t j = i + 1; j < body.size(); ++j) {
-      if (body[j].IsKey() && gbk::EqualsIgnoringCase(body[j].Name(), folded)) {
-        it->second.first = j;
-        return;
-      }
-    }
-  }
 };
 
 // ---- IniDocument ------------------------------------------------------------------------------
@@ -283,12 +225,18 @@ IniDocument& IniDocument::operator=(const IniDocument&) = default;
 IniDocument::IniDocument(IniDocument&&) noexcept = default;
 IniDocument& IniDocument::operator=(IniDocument&&) noexcept = default;
 
-std::string_view IniDocument::SectionView::Name() const { return section_->Name(); }
+IniDocument::Snapshot::Snapshot() = default;
+IniDocument::Snapshot::~Snapshot() = default;
+IniDocument::Snapshot::Snapshot(const Snapshot&) = default;
+IniDocument::Snapshot& IniDocument::Snapshot::operator=(const Snapshot&) = default;
+
+std::string_view IniDocument::SectionView::Name() const { return doc_->sections_[index_].Name(); }
 
 std::vector<IniDocument::Entry> IniDocument::SectionView::Entries() const {
+  const Section& section = doc_->sections_[index_];
   std::vector<Entry> entries;
-  entries.reserve(section_->key_lines);
-  for (const Line& line : section_->body) {
+  entries.reserve(section.key_lines);
+  for (const Line& line : section.body) {
     if (!line.IsKey()) continue;
     entries.push_back(
         Entry{line.Name(), line.has_value ? line.Value() : std::string_view(), line.has_value});
@@ -297,10 +245,78 @@ std::vector<IniDocument::Entry> IniDocument::SectionView::Entries() const {
 }
 
 std::optional<std::string_view> IniDocument::SectionView::Find(std::string_view key) const {
-  const Line* line = section_->FindKey(LookupName(key));
+  const Line* line = doc_->FindKey(index_, LookupName(key));
   if (line == nullptr || !line->has_value) return std::nullopt;
   return line->Value();
 }
+
+// ---- Key lookup ---------------------------------------------------------------------------------
+
+std::optional<std::uint32_t> IniDocument::FindKeyIndex(std::uint32_t section,
+                                                       std::string_view key) const {
+  if (auto index = key_indexes_.find(section); index != key_indexes_.end()) {
+    auto it = index->second.find(gbk::FoldCase(key));
+    if (it == index->second.end()) return std::nullopt;
+    return it->second.first;
+  }
+  const ChunkedVector<Line>& body = sections_[section].body;
+  for (std::uint32_t i = 0; i < body.size(); ++i) {
+    if (body[i].IsKey() && gbk::EqualsIgnoringCase(body[i].Name(), key)) return i;
+  }
+  return std::nullopt;
+}
+
+const IniDocument::Line* IniDocument::FindKey(std::uint32_t section, std::string_view key) const {
+  std::optional<std::uint32_t> found = FindKeyIndex(section, key);
+  return found ? &sections_[section].body[*found] : nullptr;
+}
+
+void IniDocument::BuildKeyIndex(std::uint32_t section) {
+  KeyIndex& index = key_indexes_[section];
+  index.clear();
+  const ChunkedVector<Line>& body = sections_[section].body;
+  for (std::uint32_t i = 0; i < body.size(); ++i) {
+    if (!body[i].IsKey()) continue;
+    auto [it, added] = index.try_emplace(gbk::FoldCase(body[i].Name()), NameSlot{i, 0});
+    ++it->second.count;
+  }
+}
+
+void IniDocument::KeyAdded(std::uint32_t section, std::uint32_t line) {
+  Section& s = sections_.Mutable(section);
+  ++s.key_lines;
+  if (auto index = key_indexes_.find(section); index != key_indexes_.end()) {
+    auto [it, added] =
+        index->second.try_emplace(gbk::FoldCase(s.body[line].Name()), NameSlot{line, 0});
+    ++it->second.count;
+  } else if (s.key_lines > kIndexThreshold) {
+    BuildKeyIndex(section);
+  }
+}
+
+// Called before the key line is erased.
+void IniDocument::KeyRemoved(std::uint32_t section, std::uint32_t line) {
+  Section& s = sections_.Mutable(section);
+  --s.key_lines;
+  auto index = key_indexes_.find(section);
+  if (index == key_indexes_.end()) return;
+  std::string folded = gbk::FoldCase(s.body[line].Name());
+  auto it = index->second.find(folded);
+  if (it == index->second.end()) return;
+  if (--it->second.count == 0) {
+    index->second.erase(it);
+    return;
+  }
+  if (it->second.first != line) return;
+  for (std::uint32_t j = line + 1; j < s.body.size(); ++j) {
+    if (s.body[j].IsKey() && gbk::EqualsIgnoringCase(s.body[j].Name(), folded)) {
+      it->second.first = j;
+      return;
+    }
+  }
+}
+
+// ---- Parsing and writing out --------------------------------------------------------------------
 
 IniDocument IniDocument::Parse(std::string_view bytes) {
   IniDocument doc;
@@ -312,8 +328,8 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
     doc.AppendLine(std::string(bytes.substr(pos, end - pos)));
     pos = end;
   }
-  for (Section& s : doc.sections_) {
-    if (s.key_lines > kIndexThreshold) s.BuildIndex();
+  for (std::uint32_t i = 0; i < doc.sections_.size(); ++i) {
+    if (doc.sections_[i].key_lines > kIndexThreshold) doc.BuildKeyIndex(i);
   }
   return doc;
 }
@@ -333,7 +349,7 @@ void IniDocument::AppendLine(std::string text) {
     prelude_.push_back(std::move(line));
     return;
   }
-  Section& s = sections_.back();
+  Section& s = sections_.Mutable(sections_.size() - 1);
   if (line.IsKey()) ++s.key_lines;
   s.body.push_back(std::move(line));
 }
@@ -345,48 +361,57 @@ void IniDocument::IndexSection(std::uint32_t index) {
   ++it->second.count;
 }
 
-std::string IniDocument::Serialize() const {
+namespace {
+
+template <typename Lines, typename Sections>
+std::string SerializeLines(const Lines& prelude, const Sections& sections) {
   std::size_t total = 0;
-  for (const Line& l : prelude_) total += l.text.size();
-  for (const Section& s : sections_) {
+  for (const auto& l : prelude) total += l.text.size();
+  for (const auto& s : sections) {
     total += s.header.text.size();
-    for (const Line& l : s.body) total += l.text.size();
+    for (const auto& l : s.body) total += l.text.size();
   }
   std::string out;
   out.reserve(total);
-  for (const Line& l : prelude_) out += l.text;
-  for (const Section& s : sections_) {
+  for (const auto& l : prelude) out += l.text;
+  for (const auto& s : sections) {
     out += s.header.text;
-    for (const Line& l : s.body) out += l.text;
+    for (const auto& l : s.body) out += l.text;
   }
   return out;
 }
 
-const IniDocument::Section* IniDocument::FirstSection(std::string_view folded) const {
-  auto it = section_index_.find(std::string(folded));
-  return it == section_index_.end() ? nullptr : &sections_[it->second.first];
+}  // namespace
+
+std::string IniDocument::Serialize() const { return SerializeLines(prelude_, sections_); }
+
+IniDocument::Snapshot IniDocument::TakeSnapshot() const {
+  Snapshot snapshot;
+  snapshot.prelude_ = prelude_;
+  snapshot.sections_ = sections_;
+  return snapshot;
 }
 
-IniDocument::Section* IniDocument::FirstSection(std::string_view folded) {
+std::string IniDocument::Snapshot::Serialize() const { return SerializeLines(prelude_, sections_); }
+
+// ---- Reading ------------------------------------------------------------------------------------
+
+std::uint32_t IniDocument::FirstSection(std::string_view folded) const {
   auto it = section_index_.find(std::string(folded));
-  return it == section_index_.end() ? nullptr : &sections_[it->second.first];
+  return it == section_index_.end() ? kNoSection : it->second.first;
 }
 
 std::vector<IniDocument::SectionView> IniDocument::Sections() const {
   std::vector<SectionView> views;
-  views.reserve(sections_.size());
-  for (const Section& s : sections_) {
-    if (!s.removed) views.push_back(SectionView(&s));
-  }
+  views.reserve(live_sections_.size());
+  for (std::uint32_t index : live_sections_) views.push_back(SectionView(this, index));
   return views;
 }
 
 std::vector<std::string> IniDocument::SectionNames() const {
   std::vector<std::string> names;
-  names.reserve(sections_.size());
-  for (const Section& s : sections_) {
-    if (!s.removed) names.emplace_back(s.Name());
-  }
+  names.reserve(live_sections_.size());
+  for (std::uint32_t index : live_sections_) names.emplace_back(sections_[index].Name());
   return names;
 }
 
@@ -394,32 +419,32 @@ std::size_t IniDocument::SectionCount() const { return live_sections_.size(); }
 
 std::optional<IniDocument::SectionView> IniDocument::SectionAt(std::size_t position) const {
   if (position >= live_sections_.size()) return std::nullopt;
-  return SectionView(&sections_[live_sections_[position]]);
+  return SectionView(this, live_sections_[position]);
 }
 
-const IniDocument::Section* IniDocument::LookupSection(std::string_view section) const {
+std::uint32_t IniDocument::LookupSection(std::string_view section) const {
   std::optional<std::string> folded = SectionLookup(section);
-  return folded ? FirstSection(*folded) : nullptr;
+  return folded ? FirstSection(*folded) : kNoSection;
 }
 
 std::optional<IniDocument::SectionView> IniDocument::FindSection(std::string_view section) const {
-  const Section* s = LookupSection(section);
-  if (s == nullptr) return std::nullopt;
-  return SectionView(s);
+  std::uint32_t s = LookupSection(section);
+  if (s == kNoSection) return std::nullopt;
+  return SectionView(this, s);
 }
 
 std::optional<std::string_view> IniDocument::Find(std::string_view section,
                                                   std::string_view key) const {
-  const Section* s = LookupSection(section);
-  if (s == nullptr) return std::nullopt;
-  const Line* line = s->FindKey(LookupName(key));
+  std::uint32_t s = LookupSection(section);
+  if (s == kNoSection) return std::nullopt;
+  const Line* line = FindKey(s, LookupName(key));
   if (line == nullptr || !line->has_value) return std::nullopt;
   return line->Value();
 }
 
 bool IniDocument::HasKey(std::string_view section, std::string_view key) const {
-  const Section* s = LookupSection(section);
-  return s != nullptr && s->FindKey(LookupName(key)) != nullptr;
+  std::uint32_t s = LookupSection(section);
+  return s != kNoSection && FindKey(s, LookupName(key)) != nullptr;
 }
 
 std::string IniDocument::Value(std::string_view section, std::string_view key,
@@ -430,20 +455,20 @@ std::string IniDocument::Value(std::string_view section, std::string_view key,
 
 std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
   std::vector<std::string> names;
-  const Section* s = LookupSection(section);
-  if (s == nullptr) return names;
-  for (const Line& line : s->body) {
+  std::uint32_t s = LookupSection(section);
+  if (s == kNoSection) return names;
+  for (const Line& line : sections_[s].body) {
     if (line.IsKey() && line.has_value && line.name_len > 0) names.emplace_back(line.Name());
   }
   return names;
 }
 
 int IniDocument::CountEntries(std::string_view section, std::size_t window) const {
-  const Section* s = LookupSection(section);
-  if (s == nullptr) return 0;
+  std::uint32_t s = LookupSection(section);
+  if (s == kNoSection) return 0;
   int count = 0;
   std::size_t offset = 0;
-  for (const Line& line : s->body) {
+  for (const Line& line : sections_[s].body) {
     if (!line.IsKey()) continue;
     // The reader stops when no room is left for a byte of the entry and the closing NULs.
     if (offset + 2 >= window) break;
@@ -506,8 +531,8 @@ IniDocument::Change IniDocument::SetValue(std::string_view section, std::string_
   std::string text = *key_name + "=" + ValueForWrite(value);
   const std::size_t content_len = text.size();
 
-  Section* s = FirstSection(gbk::FoldCase(*section_name));
-  if (s == nullptr) {
+  const std::uint32_t si = FirstSection(gbk::FoldCase(*section_name));
+  if (si == kNoSection) {
     // A new section goes at the end, after a line break if the file does not end in one.
     EndWithLineBreak();
     AppendLine("[" + *section_name + "]\r\n");
@@ -515,38 +540,38 @@ IniDocument::Change IniDocument::SetValue(std::string_view section, std::string_
     return Change::kChanged;
   }
 
-  if (std::optional<std::uint32_t> found = s->FindKeyIndex(*key_name)) {
+  if (std::optional<std::uint32_t> found = FindKeyIndex(si, *key_name)) {
     // Replaced in place under its stored name; the line breaks after it stay.
-    Line& line = s->body[*found];
+    const Line& line = sections_[si].body[*found];
     std::string replaced = std::string(line.Name()) + "=" + ValueForWrite(value);
     std::size_t replaced_len = replaced.size();
     std::string_view breaks = line.Breaks();
     replaced += FirstBreak(breaks) == 0 ? std::string_view("\r\n") : breaks;
     if (replaced == line.text) return Change::kUnchanged;
-    line = Line::Make(std::move(replaced), replaced_len);
+    sections_.Mutable(si).body.Mutable(*found) = Line::Make(std::move(replaced), replaced_len);
     return Change::kChanged;
   }
 
   // A new key goes directly after the last key line of the section (or after its header).
-  std::size_t pos = s->body.size();
-  while (pos > 0 && !s->body[pos - 1].IsKey()) --pos;
-  Line& before = pos > 0 ? s->body[pos - 1] : s->header;
+  Section& s = sections_.Mutable(si);
+  std::size_t pos = s.body.size();
+  while (pos > 0 && !s.body[pos - 1].IsKey()) --pos;
+  Line& before = pos > 0 ? s.body.Mutable(pos - 1) : s.header;
   text += "\r\n";
   text += before.SplitAfterFirstBreak();
-  s->body.insert(s->body.begin() + static_cast<std::ptrdiff_t>(pos),
-                 Line::Make(std::move(text), content_len));
-  s->IndexAdded(static_cast<std::uint32_t>(pos));
+  s.body.insert(pos, Line::Make(std::move(text), content_len));
+  KeyAdded(si, static_cast<std::uint32_t>(pos));
   return Change::kChanged;
 }
 
 bool IniDocument::RemoveKey(std::string_view section, std::string_view key) {
   std::optional<std::string> folded = SectionLookup(section);
-  Section* s = folded ? FirstSection(*folded) : nullptr;
-  if (s == nullptr) return false;
-  std::optional<std::uint32_t> found = s->FindKeyIndex(LookupName(key));
+  const std::uint32_t si = folded ? FirstSection(*folded) : kNoSection;
+  if (si == kNoSection) return false;
+  std::optional<std::uint32_t> found = FindKeyIndex(si, LookupName(key));
   if (!found) return false;
-  s->IndexRemoved(*found);
-  s->body[*found].Erase();
+  KeyRemoved(si, *found);
+  sections_.Mutable(si).body.Mutable(*found).Erase();
   return true;
 }
 
@@ -556,15 +581,15 @@ bool IniDocument::RemoveSection(std::string_view section) {
   auto it = section_index_.find(*folded);
   if (it == section_index_.end()) return false;
   const std::uint32_t index = it->second.first;
-  Section& s = sections_[index];
+  Section& s = sections_.Mutable(index);
   // The header and the key lines go; comments and blank lines stay where they are.
   s.header.Erase();
-  for (Line& line : s.body) {
-    if (line.IsKey()) line.Erase();
+  for (std::size_t i = 0; i < s.body.size(); ++i) {
+    if (s.body[i].IsKey()) s.body.Mutable(i).Erase();
   }
   s.removed = true;
   live_sections_.erase(std::lower_bound(live_sections_.begin(), live_sections_.end(), index));
-  s.key_index.reset();
+  key_indexes_.erase(index);
   s.key_lines = 0;
   if (--it->second.count == 0) {
     section_index_.erase(it);
@@ -580,19 +605,24 @@ bool IniDocument::RemoveSection(std::string_view section) {
 }
 
 void IniDocument::EndWithLineBreak() {
-  auto fix = [](Line& line) {
-    if (line.text.empty()) return false;
-    if (!IsBreak(line.text.back())) line.text += "\r\n";
-    return true;
-  };
-  for (auto s = sections_.rbegin(); s != sections_.rend(); ++s) {
-    for (auto l = s->body.rbegin(); l != s->body.rend(); ++l) {
-      if (fix(*l)) return;
+  // The last line with any text gets a line break when it has none.
+  for (std::size_t si = sections_.size(); si-- > 0;) {
+    const Section& s = sections_[si];
+    for (std::size_t l = s.body.size(); l-- > 0;) {
+      const std::string& text = s.body[l].text;
+      if (text.empty()) continue;
+      if (!IsBreak(text.back())) sections_.Mutable(si).body.Mutable(l).text += "\r\n";
+      return;
     }
-    if (fix(s->header)) return;
+    if (s.header.text.empty()) continue;
+    if (!IsBreak(s.header.text.back())) sections_.Mutable(si).header.text += "\r\n";
+    return;
   }
-  for (auto l = prelude_.rbegin(); l != prelude_.rend(); ++l) {
-    if (fix(*l)) return;
+  for (std::size_t l = prelude_.size(); l-- > 0;) {
+    const std::string& text = prelude_[l].text;
+    if (text.empty()) continue;
+    if (!IsBreak(text.back())) prelude_.Mutable(l).text += "\r\n";
+    return;
   }
 }
 

@@ -31,6 +31,75 @@
 
 namespace razi {
 
+// A sequence that copies share: up to kChunk elements are kept inline (copied with it), longer
+// sequences in chunks of kChunk elements that copies share. Copying a long one copies the chunk
+// pointers only, and the first change to a shared chunk copies that chunk alone, so a copy can
+// be read on another thread while the original goes on changing.
+template <typename T>
+class ChunkedVector {
+ public:
+  static constexpr std::size_t kChunk = 128;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const T& operator[](std::size_t i) const {
+    return chunks_.empty() ? small_[i] : (*chunks_[i / kChunk])[i % kChunk];
+  }
+  // The element for changing (its chunk copied first when a copy shares it).
+  T& Mutable(std::size_t i) { return chunks_.empty() ? small_[i] : Own(i / kChunk)[i % kChunk]; }
+  void push_back(T value) {
+    if (chunks_.empty() && size_ < kChunk) {
+      small_.push_back(std::move(value));
+      ++size_;
+      return;
+    }
+    if (chunks_.empty()) {
+      chunks_.push_back(std::make_shared<std::vector<T>>(std::move(small_)));
+      small_ = std::vector<T>();
+    }
+    if (size_ % kChunk == 0) chunks_.push_back(std::make_shared<std::vector<T>>());
+    Own(chunks_.size() - 1).push_back(std::move(value));
+    ++size_;
+  }
+  // Moves the elements from `pos` on one place back (only their chunks are touched).
+  void insert(std::size_t pos, T value) {
+    push_back(std::move(value));
+    for (std::size_t i = size_ - 1; i > pos; --i) std::swap(Mutable(i), Mutable(i - 1));
+  }
+
+  class const_iterator {
+   public:
+    const T& operator*() const { return (*owner_)[index_]; }
+    const T* operator->() const { return &(*owner_)[index_]; }
+    const_iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    bool operator!=(const const_iterator& other) const { return index_ != other.index_; }
+
+   private:
+    friend class ChunkedVector;
+    const_iterator(const ChunkedVector* owner, std::size_t index) : owner_(owner), index_(index) {}
+    const ChunkedVector* owner_;
+    std::size_t index_;
+  };
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, size_); }
+
+ private:
+  std::vector<T>& Own(std::size_t chunk) {
+    std::shared_ptr<std::vector<T>>& c = chunks_[chunk];
+    // Only the document's owner copies chunk pointers, under the store's lock, so a count of
+    // one cannot grow meanwhile; a copy being dropped at worst causes one needless copy.
+    if (c.use_count() > 1) c = std::make_shared<std::vector<T>>(*c);
+    return *c;
+  }
+
+  std::vector<T> small_;
+  std::vector<std::shared_ptr<std::vector<T>>> chunks_;
+  std::size_t size_ = 0;
+};
+
 // Code page 936 helpers for names.
 namespace gbk {
 // First byte of a double-byte character.
@@ -69,8 +138,27 @@ class IniDocument {
 
    private:
     friend class IniDocument;
-    explicit SectionView(const Section* section) : section_(section) {}
-    const Section* section_;
+    SectionView(const IniDocument* doc, std::uint32_t index) : doc_(doc), index_(index) {}
+    const IniDocument* doc_;
+    std::uint32_t index_;
+  };
+
+  // The document's bytes as they stood when it was taken, to be made later. Taking one costs
+  // little whatever the size (the lines are shared with the document, whose later edits copy
+  // the few lines they change), and it may be serialised on another thread while the document
+  // goes on changing.
+  class Snapshot {
+   public:
+    Snapshot();
+    ~Snapshot();
+    Snapshot(const Snapshot&);
+    Snapshot& operator=(const Snapshot&);
+    std::string Serialize() const;
+
+   private:
+    friend class IniDocument;
+    ChunkedVector<Line> prelude_;
+    ChunkedVector<Section> sections_;
   };
 
   IniDocument();
@@ -83,6 +171,7 @@ class IniDocument {
   static IniDocument Parse(std::string_view bytes);
   // The file's bytes: the parsed bytes with the edits applied.
   std::string Serialize() const;
+  Snapshot TakeSnapshot() const;
 
   // ---- Reading ----
   // Every section in file order, duplicates included.
@@ -127,19 +216,28 @@ class IniDocument {
     std::uint32_t first = 0;  // index of the first live occurrence
     std::uint32_t count = 0;  // live occurrences
   };
+  using KeyIndex = std::unordered_map<std::string, NameSlot>;
+  static constexpr std::uint32_t kNoSection = 0xFFFFFFFF;
 
   // Folded lookup form of a section name; nullopt for a name no section can have.
   static std::optional<std::string> SectionLookup(std::string_view section);
-  const Section* LookupSection(std::string_view section) const;
-  const Section* FirstSection(std::string_view folded) const;
-  Section* FirstSection(std::string_view folded);
+  std::uint32_t LookupSection(std::string_view section) const;
+  std::uint32_t FirstSection(std::string_view folded) const;
+  // Position in the section's body of the first key line of that (looked-up) name.
+  std::optional<std::uint32_t> FindKeyIndex(std::uint32_t section, std::string_view key) const;
+  const Line* FindKey(std::uint32_t section, std::string_view key) const;
+  void BuildKeyIndex(std::uint32_t section);
+  void KeyAdded(std::uint32_t section, std::uint32_t line);
+  void KeyRemoved(std::uint32_t section, std::uint32_t line);
   void AppendLine(std::string text);
   void IndexSection(std::uint32_t index);
   void EndWithLineBreak();
 
-  std::vector<Line> prelude_;
-  std::vector<Section> sections_;
+  ChunkedVector<Line> prelude_;
+  ChunkedVector<Section> sections_;
   std::unordered_map<std::string, NameSlot> section_index_;
+  // Folded key name -> first live occurrence, for the large sections only (by section index).
+  std::unordered_map<std::uint32_t, KeyIndex> key_indexes_;
   // Indexes into sections_ of the sections not removed, in file order. Kept in step with every
   // edit, so counting and positional access never walk the sections.
   std::vector<std::uint32_t> live_sections_;

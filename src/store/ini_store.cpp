@@ -1,14 +1,17 @@
 #include "store/ini_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>  // with the clocks (<chrono> itself does not build as GBK)
 #include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "common/number.h"
+#include "platform/append_file.h"
 #include "platform/platform.h"
 #include "store/store_journal.h"
 
@@ -25,12 +28,23 @@ struct CachedFile {
   std::string path;
   std::string name;  // relative to the data folder, as the journal names it
   std::shared_ptr<IniDocument> doc = std::make_shared<IniDocument>();
-  platform::FileStamp stamp;  // of the disk file when last read or written
+  platform::FileStamp stamp;           // of the disk file when last read or written
+  std::uint64_t checked_in_batch = 0;  // the export whose look at the disk is still good
   std::vector<PendingOp> pending;
   bool checkpointing = false;  // being written by the checkpoint thread outside the lock
 };
 
 using Clock = std::chrono::steady_clock;
+
+// One changed file of a background checkpoint: the document's lines as they stood when the
+// checkpoint began, written out by the checkpoint thread.
+struct CheckpointWork {
+  std::string key, path, name;
+  IniDocument::Snapshot lines;
+  std::size_t changes = 0;  // pending writes the snapshot holds
+  platform::FileStamp stamp;
+  bool written = false;
+};
 
 struct Cache {
   std::mutex mutex;
@@ -42,12 +56,15 @@ struct Cache {
   bool folder_ready = false;
   std::string journal_path;
   bool journal_has_records = false;  // the journal file holds records not yet checkpointed
+  // The journal, open between records; closed before it is renamed or removed.
+  platform::AppendFile journal;
   // The journal the checkpoint thread is writing files for; new records go to a new journal
   // meanwhile. It stays when that checkpoint could not write every file.
   std::string old_journal_path;
   bool old_journal_exists = false;
+  // A background checkpoint has taken its snapshots and not finished yet.
   bool checkpoint_in_progress = false;
-  std::string record;                // changes made since the last commit, as journal entries
+  std::string record;  // changes made since the last commit, as journal entries
   std::optional<Clock::time_point> record_since;  // when `record` got its first entry
   std::optional<Clock::time_point> dirty_since;   // first commit not yet checkpointed
 
@@ -57,10 +74,24 @@ struct Cache {
 
   // The background checkpoint thread; runs between StartBackground and StopBackground.
   std::thread checkpointer;
+  // The warm start's thread, and the files it is parsing (by cache key): an operation that
+  // needs one of them waits for that parse instead of doing it again.
+  std::thread warmer;
+  std::unordered_set<std::string> warming;
+  std::condition_variable warmed;
   bool checkpointer_running = false;
   bool stop_requested = false;
   std::condition_variable wake;
+  // The snapshots of the checkpoint that has begun, for the checkpoint thread to write.
+  std::vector<CheckpointWork> work;
+  bool work_ready = false;
+  bool checkpointer_waiting = false;  // the thread runs its loop, ready for work
 };
+
+// The export running on this thread (0: none). Within one export each file is compared with
+// the disk once: an outside edit made while a message runs is seen by the next one.
+thread_local std::uint64_t current_batch = 0;
+std::atomic<std::uint64_t> last_batch{0};
 
 Cache& TheCache() {
   static Cache* cache = new Cache();  // lives as long as the process; exports flush before
@@ -84,6 +115,16 @@ std::optional<std::string> ResolvePath(std::string_view file) {
   file = SkipLeadingControls(file);
   if (std::size_t nul = file.find('\0'); nul != std::string_view::npos) file = file.substr(0, nul);
   const char sep = platform::kPathSeparator;
+  if (!file.empty() && file != "." && file != ".." &&
+      file.find_first_of("\\/") == std::string_view::npos) {
+    // A plain file name (the usual case): no parts to look at.
+    std::string path;
+    path.reserve(dir.size() + 1 + file.size());
+    path = dir;
+    if (path.back() != '\\' && path.back() != '/') path += sep;
+    path += file;
+    return path;
+  }
   std::vector<std::string> parts(1);
   for (std::size_t i = 0; i < file.size();) {
     std::size_t n = gbk::CharLength(file, i);
@@ -147,16 +188,22 @@ void Reload(CachedFile& f, const platform::FileStamp& stamp) {
 }
 
 std::string NameInFolder(const Cache& cache, const std::string& path) {
-  std::size_t skip = path.compare(0, cache.folder.size(), cache.folder) == 0 ? cache.folder.size() : 0;
+  std::size_t skip =
+      path.compare(0, cache.folder.size(), cache.folder) == 0 ? cache.folder.size() : 0;
   while (skip < path.size() && (path[skip] == '\\' || path[skip] == '/')) ++skip;
   return path.substr(skip);
 }
 
-// The kept file, current with the disk. Caller holds the lock.
-CachedFile& Fresh(Cache& cache, const std::string& path) {
-  platform::FileStamp stamp = platform::StatFile(path);
-  auto [it, added] = cache.files.try_emplace(CacheKey(path));
+// The kept file, current with the disk (looked at once per export). Caller holds the lock.
+CachedFile& Fresh(Cache& cache, std::unique_lock<std::mutex>& lock, const std::string& path) {
+  std::string key = CacheKey(path);
+  while (cache.warming.contains(key)) cache.warmed.wait(lock);
+  auto [it, added] = cache.files.try_emplace(std::move(key));
   CachedFile& f = it->second;
+  const std::uint64_t batch = current_batch;
+  if (!added && batch != 0 && f.checked_in_batch == batch) return f;
+  f.checked_in_batch = batch;
+  platform::FileStamp stamp = platform::StatFile(path);
   if (added) {
     f.path = path;
     f.name = NameInFolder(cache, path);
@@ -176,7 +223,10 @@ IniDocument& Writable(CachedFile& f) {
 // ---- Journal and checkpoints (caller holds the lock) ----
 
 bool AppendRecord(Cache& cache, std::string_view payload) {
-  if (!platform::AppendToFile(cache.journal_path, journal::Seal(payload), cache.sync_journal)) {
+  if (!cache.journal.Open(cache.journal_path)) return false;
+  if (!cache.journal.Append(journal::Seal(payload), cache.sync_journal)) {
+    // Perhaps only this handle went bad: the next record opens the file again.
+    cache.journal.Close();
     return false;
   }
   // A journal just created must also be found after a power loss.
@@ -231,6 +281,7 @@ bool CheckpointLocked(Cache& cache, std::unique_lock<std::mutex>& lock) {
     cache.old_journal_exists = false;
   }
   if (cache.journal_has_records) {
+    cache.journal.Close();
     if (platform::RemoveFile(cache.journal_path) ||
         !platform::StatFile(cache.journal_path).exists) {
       cache.journal_has_records = false;
@@ -242,10 +293,10 @@ bool CheckpointLocked(Cache& cache, std::unique_lock<std::mutex>& lock) {
   return true;
 }
 
-void ReadSettings(Cache& cache) {
+void ReadSettings(Cache& cache, std::unique_lock<std::mutex>& lock) {
   std::optional<std::string> path = ResolvePath(kSettingsFile);
   if (!path) return;
-  const IniDocument& doc = *Fresh(cache, *path).doc;
+  const IniDocument& doc = *Fresh(cache, lock, *path).doc;
   std::optional<std::int64_t> delay =
       ParseLeadingInteger(doc.Value("存储设置", "写回延迟毫秒", "1000"));
   cache.checkpoint_delay = std::chrono::milliseconds(delay && *delay >= 0 ? *delay : 1000);
@@ -320,7 +371,7 @@ void Recover(Cache& cache, std::unique_lock<std::mutex>& lock) {
       cache.files.erase(CacheKey(*path));
       start = *deleted + 1;
     }
-    CachedFile& f = Fresh(cache, *path);
+    CachedFile& f = Fresh(cache, lock, *path);
     for (std::size_t i = start; i < entries.size(); ++i) {
       const journal::Entry& e = *entries[i];
       PendingOp op;
@@ -350,6 +401,7 @@ void UseCurrentFolder(Cache& cache, std::unique_lock<std::mutex>& lock) {
   const std::string& folder = DataFolderStorage();
   if (cache.folder_ready && folder == cache.folder) return;
   if (cache.folder_ready) CheckpointLocked(cache, lock);
+  cache.journal.Close();
   cache.files.clear();
   cache.record.clear();
   cache.record_since.reset();
@@ -365,7 +417,7 @@ void UseCurrentFolder(Cache& cache, std::unique_lock<std::mutex>& lock) {
   }
   cache.journal_path += "写入日志.dat";
   cache.old_journal_path = cache.journal_path + ".old";
-  ReadSettings(cache);
+  ReadSettings(cache, lock);
   Recover(cache, lock);
 }
 
@@ -385,6 +437,8 @@ void Record(Cache& cache, const CachedFile& f, const PendingOp& op) {
   }
 }
 
+bool BeginBackgroundCheckpoint(Cache& cache);
+
 // Ends a batch of changes: one journal record, then the files are left to the checkpoint
 // thread, or written at once when it does not run.
 void CommitLocked(Cache& cache, std::unique_lock<std::mutex>& lock) {
@@ -403,74 +457,83 @@ void CommitLocked(Cache& cache, std::unique_lock<std::mutex>& lock) {
   }
   cache.record.clear();
   cache.record_since.reset();
+  const Clock::time_point now = Clock::now();
   if (!cache.dirty_since) {
-    cache.dirty_since = Clock::now();
+    cache.dirty_since = now;
     cache.wake.notify_all();
+  } else if (cache.checkpointer_waiting && now >= *cache.dirty_since + cache.checkpoint_delay) {
+    // Due: begin it here, between two messages, so a steady stream never puts it off.
+    BeginBackgroundCheckpoint(cache);
   }
 }
 
-// The checkpoint thread's checkpoint: the journal is set aside, the changed documents are taken
-// as they stand (later changes copy them), and the files are written outside the lock while
-// messages go on into a new journal. The old journal goes when every file is written.
-bool CheckpointInBackground(Cache& cache, std::unique_lock<std::mutex>& lock) {
-  if (!cache.record.empty() || cache.old_journal_exists || !cache.journal_has_records ||
-      !platform::RenameFile(cache.journal_path, cache.old_journal_path)) {
-    return CheckpointLocked(cache, lock);
+// Begins a background checkpoint (caller holds the lock): the journal is set aside, a snapshot
+// of each changed document is taken (its cost grows with the changes, not the file: the lines
+// are shared until changed) and the checkpoint thread is woken to write them while messages go
+// on into a new journal. False when this checkpoint cannot run in the background.
+bool BeginBackgroundCheckpoint(Cache& cache) {
+  if (cache.checkpoint_in_progress || !cache.record.empty() || cache.old_journal_exists ||
+      !cache.journal_has_records) {
+    return false;
   }
+  cache.journal.Close();
+  if (!platform::RenameFile(cache.journal_path, cache.old_journal_path)) return false;
   if (cache.sync_journal) platform::SyncFolderOf(cache.journal_path);
   cache.old_journal_exists = true;
   cache.journal_has_records = false;
   cache.dirty_since.reset();
-  struct Snapshot {
-    std::string key, path, name;
-    std::shared_ptr<const IniDocument> doc;
-    std::size_t changes = 0;
-    platform::FileStamp stamp;
-    bool written = false;
-  };
-  std::vector<Snapshot> work;
+  cache.work.clear();
   for (auto& [key, f] : cache.files) {
     if (f.pending.empty()) continue;
     platform::FileStamp before = platform::StatFile(f.path);
     if (!(before == f.stamp)) Reload(f, before);
     f.checkpointing = true;
-    work.push_back({key, f.path, f.name, f.doc, f.pending.size(), {}, false});
+    cache.work.push_back({key, f.path, f.name, f.doc->TakeSnapshot(), f.pending.size(), {}, false});
   }
+  cache.checkpoint_in_progress = true;
+  cache.work_ready = true;
+  cache.wake.notify_all();
+  return true;
+}
+
+// The checkpoint thread's part: the snapshots are written outside the lock, then the writes
+// they hold stop being pending, and the old journal goes when every file is on disk.
+bool WriteBackgroundCheckpoint(Cache& cache, std::unique_lock<std::mutex>& lock) {
+  std::vector<CheckpointWork> work = std::move(cache.work);
+  cache.work.clear();
+  cache.work_ready = false;
   const std::string old_path = cache.old_journal_path;
   const bool sync = cache.sync_journal;
-  cache.checkpoint_in_progress = true;
   lock.unlock();
-  for (Snapshot& s : work) {
-    std::string bytes = s.doc->Serialize();
-    s.doc.reset();
+  for (CheckpointWork& w : work) {
+    std::string bytes = w.lines.Serialize();
+    w.lines = IniDocument::Snapshot();
     std::string marker;
-    journal::AppendCheckpoint(marker, s.name, bytes);
+    journal::AppendCheckpoint(marker, w.name, bytes);
     if (!platform::AppendToFile(old_path, journal::Seal(marker), false)) continue;
-    s.written = platform::WriteFileAtomic(s.path, bytes);
-    if (s.written) s.stamp = platform::StatFile(s.path);
+    w.written = platform::WriteFileAtomic(w.path, bytes);
+    if (w.written) w.stamp = platform::StatFile(w.path);
     std::string outcome;
-    journal::AppendEntry(outcome,
-                         s.written ? journal::Kind::kCheckpointDone
-                                   : journal::Kind::kCheckpointFailed,
-                         s.name);
+    journal::AppendEntry(
+        outcome, w.written ? journal::Kind::kCheckpointDone : journal::Kind::kCheckpointFailed,
+        w.name);
     platform::AppendToFile(old_path, journal::Seal(outcome), false);
   }
   lock.lock();
   cache.checkpoint_in_progress = false;
   cache.wake.notify_all();
   bool all_written = true;
-  for (Snapshot& s : work) {
-    auto it = cache.files.find(s.key);
+  for (CheckpointWork& w : work) {
+    auto it = cache.files.find(w.key);
     if (it == cache.files.end()) continue;
     CachedFile& f = it->second;
     f.checkpointing = false;
-    if (!s.written) {
+    if (!w.written) {
       all_written = false;
       continue;
     }
-    f.stamp = s.stamp;
-    f.pending.erase(f.pending.begin(),
-                    f.pending.begin() + static_cast<std::ptrdiff_t>(s.changes));
+    f.stamp = w.stamp;
+    f.pending.erase(f.pending.begin(), f.pending.begin() + static_cast<std::ptrdiff_t>(w.changes));
   }
   bool dirty = false;
   for (const auto& [key, f] : cache.files) dirty = dirty || !f.pending.empty();
@@ -483,14 +546,16 @@ bool CheckpointInBackground(Cache& cache, std::unique_lock<std::mutex>& lock) {
   return true;
 }
 
-// Warm start: the largest data files are parsed before the first message needs them (at 100k
-// users one takes a few hundred milliseconds). Reading and parsing happen outside the lock; a
-// file some operation has loaded meanwhile is left as it is.
-void WarmUp(Cache& cache, std::unique_lock<std::mutex>& lock) {
+// Warm start, on a thread of its own: the largest data files are parsed before the first
+// messages need them (at a million users one takes seconds). Reading and parsing happen outside
+// the lock, one file at a time, and a message that needs the file being parsed waits for that
+// parse and uses it; a file some operation has loaded meanwhile is left as it is.
+void WarmUp(Cache& cache) {
   constexpr std::uint64_t kWorthIt = 64 * 1024;
   constexpr std::size_t kMostFiles = 32;
+  std::unique_lock lock(cache.mutex);
   const std::string folder = cache.folder;
-  if (folder.empty()) return;
+  if (folder.empty() || cache.stop_requested) return;
   lock.unlock();
   std::vector<platform::FolderEntry> files = platform::ListFiles(folder);
   std::erase_if(files, [](const platform::FolderEntry& e) {
@@ -504,14 +569,25 @@ void WarmUp(Cache& cache, std::unique_lock<std::mutex>& lock) {
     std::string path = folder;
     if (path.back() != '\\' && path.back() != '/') path += platform::kPathSeparator;
     path += entry.name;
+    std::string key = CacheKey(path);
+    lock.lock();
+    if (cache.stop_requested || !cache.folder_ready || cache.folder != folder) break;
+    if (cache.files.contains(key)) {
+      lock.unlock();
+      continue;
+    }
+    cache.warming.insert(key);
+    lock.unlock();
     platform::FileStamp stamp = platform::StatFile(path);
     std::optional<std::string> bytes = platform::ReadWholeFile(path);
-    if (!bytes) continue;
-    auto doc = std::make_shared<IniDocument>(IniDocument::Parse(*bytes));
+    std::shared_ptr<IniDocument> doc;
+    if (bytes) doc = std::make_shared<IniDocument>(IniDocument::Parse(*bytes));
+    bytes.reset();
     lock.lock();
-    const bool current = !cache.stop_requested && cache.folder_ready && cache.folder == folder;
-    if (current) {
-      auto [it, added] = cache.files.try_emplace(CacheKey(path));
+    cache.warming.erase(key);
+    cache.warmed.notify_all();
+    if (doc && cache.folder_ready && cache.folder == folder) {
+      auto [it, added] = cache.files.try_emplace(key);
       if (added) {
         // A change between the look and the read only makes the next access read it again.
         it->second.path = path;
@@ -521,32 +597,39 @@ void WarmUp(Cache& cache, std::unique_lock<std::mutex>& lock) {
       }
     }
     lock.unlock();
-    if (!current) break;
   }
-  lock.lock();
 }
 
 void CheckpointLoop(Cache& cache) {
   std::unique_lock lock(cache.mutex);
-  WarmUp(cache, lock);
-  while (!cache.stop_requested) {
-    if (!cache.dirty_since) {
+  cache.checkpointer_waiting = true;
+  // A checkpoint begun by a commit is written even when a stop is asked for meanwhile: the
+  // stopping thread waits for it.
+  while (!cache.stop_requested || cache.work_ready) {
+    if (cache.work_ready) {
+      if (!WriteBackgroundCheckpoint(cache, lock)) cache.dirty_since = Clock::now();  // later
+      continue;
+    }
+    if (!cache.dirty_since || cache.checkpoint_in_progress) {
       cache.wake.wait(lock);
       continue;
     }
     Clock::time_point due = *cache.dirty_since + cache.checkpoint_delay;
-    // Changes of a batch still running are left out unless the batch takes unusually long.
+    // While messages come, the commit that ends one begins the checkpoint; changes of a batch
+    // still running are left out unless the batch takes unusually long.
     if (cache.record_since) due = std::max(due, *cache.record_since + std::chrono::seconds(2));
     if (Clock::now() < due) {
       cache.wake.wait_until(lock, due);
       continue;
     }
-    if (!CheckpointInBackground(cache, lock)) cache.dirty_since = Clock::now();  // try later
+    if (!BeginBackgroundCheckpoint(cache) && !CheckpointLocked(cache, lock)) {
+      cache.dirty_since = Clock::now();  // try later
+    }
   }
 }
 
 void StopCheckpointer(Cache& cache) {
-  std::thread thread;
+  std::thread thread, warmer;
   {
     std::unique_lock lock(cache.mutex);
     if (!cache.checkpointer_running) return;
@@ -554,7 +637,9 @@ void StopCheckpointer(Cache& cache) {
     cache.checkpointer_running = false;
     cache.wake.notify_all();
     thread = std::move(cache.checkpointer);
+    warmer = std::move(cache.warmer);
   }
+  if (warmer.joinable()) warmer.join();
   if (thread.joinable()) thread.join();
 }
 
@@ -574,7 +659,7 @@ std::optional<std::string> ReadRaw(std::string_view file, std::string_view secti
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
-  CachedFile& f = Fresh(cache, *path);
+  CachedFile& f = Fresh(cache, lock, *path);
   std::optional<std::string_view> found = f.doc->Find(section, key);
   if (!found) return std::nullopt;
   return std::string(*found);
@@ -602,7 +687,7 @@ bool Change(std::string_view file, PendingOp op) {
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
-  CachedFile& f = Fresh(cache, *path);
+  CachedFile& f = Fresh(cache, lock, *path);
   switch (op.kind) {
     case PendingOp::Kind::kSet: {
       if (!IniDocument::SectionNameForWrite(op.section) || !IniDocument::KeyNameForWrite(op.key)) {
@@ -659,7 +744,7 @@ bool IniStore::UpdateValue(
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
-  CachedFile& f = Fresh(cache, *path);
+  CachedFile& f = Fresh(cache, lock, *path);
   std::optional<std::string> next = change(f.doc->Find(section, key));
   if (!next) return false;
   if (!f.stamp.exists && f.pending.empty() && !ParentFolderExists(*path)) return false;
@@ -727,10 +812,13 @@ std::shared_ptr<const IniDocument> IniStore::Document(std::string_view file) {
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
-  return Fresh(cache, *path).doc;
+  return Fresh(cache, lock, *path).doc;
 }
 
+void IniStore::BeginBatch() { current_batch = ++last_batch; }
+
 void IniStore::Commit() {
+  current_batch = 0;
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
@@ -748,11 +836,13 @@ void IniStore::StartBackground() {
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
-  ReadSettings(cache);
+  ReadSettings(cache, lock);
   if (cache.checkpointer_running) return;
   cache.stop_requested = false;
   cache.checkpointer_running = true;
+  cache.checkpointer_waiting = false;
   cache.checkpointer = std::thread([&cache] { CheckpointLoop(cache); });
+  cache.warmer = std::thread([&cache] { WarmUp(cache); });
 }
 
 void IniStore::StopBackground() {
@@ -779,6 +869,7 @@ void IniStore::ResetCache() {
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   cache.wake.wait(lock, [&] { return !cache.checkpoint_in_progress; });
+  cache.journal.Close();
   cache.files.clear();
   cache.record.clear();
   cache.record_since.reset();

@@ -9,19 +9,20 @@
 // name with a ".." part is refused. Names and values are GBK texts; see ini_document.h for how
 // files are parsed and edited and which names and values are refused or cleaned.
 //
-// Caching. Each file is parsed once and kept. Every operation first compares the file's size and
+// Caching. Each file is parsed once and kept. An operation first compares the file's size and
 // modification time with the ones it was read (or last written) with, and re-reads a file changed
-// by another writer. Writes change the kept document and are collected as the record of the
-// running batch; Commit() (called when each export ends) appends that record to the write-ahead
-// journal "写入日志.dat" in the data folder and returns. Changed files are written back (a
-// checkpoint: temporary file, data flushed to disk, rename, so a file on disk is always whole)
-// by a background thread once they have been changed for a while (机器设置.ini [存储设置]
-// "写回延迟毫秒", default 1000; 0 writes them at every commit), and at once by
-// FlushPendingWrites(), StopBackground() and DeleteFile(). Without the background thread (before
-// StartBackground, after StopBackground) every commit writes the files back. After a checkpoint
-// the journal is removed. The thread writes the files outside the store's lock while messages go
-// on into a new journal; the one it works for ("写入日志.dat.old") goes when every file is on
-// disk. A journal left by a killed process is replayed onto the files when the
+// by another writer; inside an export (between BeginBatch and Commit on one thread) each file is
+// compared once, so an edit made while a message runs is seen from the next message on. Writes
+// change the kept document and are collected as the record of the running batch; Commit() (called
+// when each export ends) appends that record to the write-ahead journal "写入日志.dat" in the data
+// folder and returns. Changed files are written back (a checkpoint: temporary file, data flushed to
+// disk, rename, so a file on disk is always whole) by a background thread once they have been
+// changed for a while (机器设置.ini [存储设置] "写回延迟毫秒", default 1000; 0 writes them at every
+// commit), and at once by FlushPendingWrites(), StopBackground() and DeleteFile(). Without the
+// background thread (before StartBackground, after StopBackground) every commit writes the files
+// back. After a checkpoint the journal is removed. The thread writes the files outside the store's
+// lock while messages go on into a new journal; the one it works for ("写入日志.dat.old") goes when
+// every file is on disk. A journal left by a killed process is replayed onto the files when the
 // store first touches the data folder, before anything is read, and the files checkpointed.
 // A record that was cut short is ignored: its batch never ended. With [存储设置] "日志每次落盘"
 // = "1" each record is flushed to disk before Commit returns (survives a power loss, not only a
@@ -99,6 +100,9 @@ class IniStore {
   static void SetDataFolder(std::string folder);
   static const std::string& DataFolder();
 
+  // Starts a batch on this thread (each export calls it first): until Commit, each file is
+  // compared with the disk at its first use only.
+  static void BeginBatch();
   // Ends a batch of changes (each export calls it before returning): the changes go to the
   // journal as one record. A process killed after it returned loses none of them.
   static void Commit();

@@ -2,6 +2,7 @@
 #include "store/ini_document.h"
 
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,52 @@ TEST(IniDocumentTest, EditsAgreeWithReparse) {
       }
     }
   }
+}
+
+// A snapshot keeps the bytes of the moment it was taken while the document goes on changing
+// (edits in every chunk of a large file, the file's end and its removed parts), also when it is
+// written out on another thread meanwhile; a copy of the document is as independent.
+TEST(IniDocumentTest, SnapshotsAndCopiesKeepTheirBytesThroughEdits) {
+  std::string file = "pre=1\r\n[Big]\r\n";
+  for (int k = 0; k < 300; ++k) file += "k" + std::to_string(k) + "=" + std::to_string(k) + "\r\n";
+  for (int s = 0; s < 300; ++s)
+    file += "[S" + std::to_string(s) + "]\r\nv=" + std::to_string(s) + "\r\n";
+  file += ";end";
+  IniDocument doc = IniDocument::Parse(file);
+  const IniDocument::Snapshot first = doc.TakeSnapshot();
+  IniDocument copy = doc;
+
+  std::thread writer([&first, &file] {
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(first.Serialize(), file);
+  });
+  auto edit = [](IniDocument& d, int round) {
+    const std::string r = std::to_string(round);
+    d.SetValue("Big", "k0", "first" + r);
+    d.SetValue("Big", "k299", "last" + r);
+    d.SetValue("Big", "new" + r, r);
+    d.RemoveKey("Big", "k150");
+    d.SetValue("S0", "v", r);
+    d.SetValue("S299", "w", r);
+    d.RemoveSection("S" + std::to_string(100 + round));
+    d.SetValue("Added" + r, "a", r);
+  };
+  for (int round = 0; round < 50; ++round) edit(doc, round);
+  writer.join();
+  EXPECT_EQ(first.Serialize(), file);
+  EXPECT_EQ(copy.Serialize(), file);
+
+  const std::string edited = doc.Serialize();
+  const IniDocument::Snapshot second = doc.TakeSnapshot();
+  edit(copy, 0);
+  for (int round = 50; round < 60; ++round) edit(doc, round);
+  EXPECT_EQ(second.Serialize(), edited);
+  EXPECT_EQ(first.Serialize(), file);
+  // The edits themselves land as on an unshared document.
+  IniDocument alone = IniDocument::Parse(file);
+  for (int round = 0; round < 60; ++round) edit(alone, round);
+  EXPECT_EQ(doc.Serialize(), alone.Serialize());
+  EXPECT_EQ(IniDocument::Parse(doc.Serialize()).Find("Big", "new59"), "59");
+  EXPECT_EQ(doc.Find("S120", "v"), std::nullopt);
 }
 
 }  // namespace

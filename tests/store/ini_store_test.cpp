@@ -235,6 +235,22 @@ TEST_F(IniStoreTest, OutsideEditIsNoticed) {
   EXPECT_EQ(IniStore::ReadValue(kF, "S", "k", "gone"), "gone");
 }
 
+// A message looks at each file on disk once: an edit made while it runs is seen by the next one.
+TEST_F(IniStoreTest, InsideABatchEachFileIsComparedWithTheDiskOnce) {
+  Put(kF, "[S]\r\nk=1\r\n");
+  IniStore::BeginBatch();
+  EXPECT_EQ(IniStore::ReadValue(kF, "S", "k", ""), "1");
+  Put(kF, "[S]\r\nk=22\r\n");
+  EXPECT_EQ(IniStore::ReadValue(kF, "S", "k", ""), "1");
+  IniStore::Commit();
+  IniStore::BeginBatch();
+  EXPECT_EQ(IniStore::ReadValue(kF, "S", "k", ""), "22");
+  IniStore::Commit();
+  // Outside a batch (the settings window) every use looks.
+  Put(kF, "[S]\r\nk=333\r\n");
+  EXPECT_EQ(IniStore::ReadValue(kF, "S", "k", ""), "333");
+}
+
 TEST_F(IniStoreTest, OutsideEditWithPendingWritesKeepsBoth) {
   Put(kF, "[S]\r\na=1\r\nb=1\r\n");
   IniStore::WriteValue(kF, "S", "a", "mine");
@@ -279,6 +295,27 @@ TEST_F(IniStoreTest, SectionPositionsFollowWritesAndOutsideEdits) {
   doc = IniStore::Document(kF);
   ASSERT_EQ(doc->SectionCount(), 3u);
   EXPECT_EQ(doc->SectionAt(2)->Find("k"), "3");
+}
+
+// The warm start parses the large files on a thread of its own; operations meanwhile use its
+// parse or make their own, and every file stays whole.
+TEST_F(IniStoreTest, OperationsDuringTheWarmStartSeeWholeFiles) {
+  std::string big = "[S]\r\n";
+  for (int i = 0; i < 5000; ++i)
+    big += "key" + std::to_string(i) + "=" + std::string(20, 'v') + "\r\n";
+  Put("big.ini", big);
+  Put("big2.ini", big);
+  for (int round = 0; round < 10; ++round) {
+    IniStore::ResetCache();
+    IniStore::StartBackground();
+    EXPECT_EQ(IniStore::ReadValue("big.ini", "S", "key4999", ""), std::string(20, 'v'));
+    EXPECT_TRUE(IniStore::WriteValue("big2.ini", "S", "round", std::to_string(round)));
+    IniStore::Commit();
+    IniStore::StopBackground();
+    IniStore::ResetCache();
+    EXPECT_EQ(IniStore::ReadValue("big2.ini", "S", "round", ""), std::to_string(round));
+    EXPECT_EQ(IniStore::ReadValue("big2.ini", "S", "key0", ""), std::string(20, 'v'));
+  }
 }
 
 TEST_F(IniStoreTest, ConcurrentIncrementsAndFlushesLoseNothing) {

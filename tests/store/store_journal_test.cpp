@@ -87,6 +87,22 @@ TEST_F(StoreJournalStoreTest, CommitWritesTheJournalAndARestartReplaysIt) {
   EXPECT_EQ(IniStore::ReadValue("f.ini", "S", "k", ""), "v");
 }
 
+// The journal stays open between records; once a checkpoint has removed it, the next record
+// must start a new journal file, not go to the removed one.
+TEST_F(StoreJournalStoreTest, RecordsAfterACheckpointGoToANewJournal) {
+  IniStore::WriteValue("f.ini", "S", "a", "1");
+  IniStore::Commit();
+  IniStore::FlushPendingWrites();
+  EXPECT_FALSE(JournalExists());
+  IniStore::WriteValue("f.ini", "S", "b", "2");
+  IniStore::Commit();
+  EXPECT_TRUE(JournalExists());
+  IniStore::WriteValue("f.ini", "S", "c", "3");
+  IniStore::Commit();
+  Restart();
+  EXPECT_EQ(Disk("f.ini"), "[S]\r\na=1\r\nb=2\r\nc=3\r\n");
+}
+
 TEST_F(StoreJournalStoreTest, ChangesOfABatchThatNeverCommittedAreNotReplayed) {
   IniStore::WriteValue("f.ini", "S", "a", "1");
   IniStore::Commit();

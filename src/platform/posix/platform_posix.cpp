@@ -1,4 +1,5 @@
 // POSIX implementation of the platform layer.
+#include "platform/append_file.h"
 #include "platform/platform.h"
 
 #include <dirent.h>
@@ -144,7 +145,8 @@ FileStamp StatFile(const std::string& path) {
   if (::stat(Native(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
   stamp.exists = true;
   stamp.size = static_cast<std::uint64_t>(st.st_size);
-  stamp.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  stamp.modified_ns =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
   return stamp;
 }
 
@@ -206,6 +208,26 @@ bool AppendToFile(const std::string& path, std::string_view bytes, bool sync) {
   if (ok && sync && ::fdatasync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   return ok;
+}
+
+bool AppendFile::Open(const std::string& path) {
+  if (IsOpen()) return true;
+  int fd = ::open(Native(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  handle_ = fd;
+  return true;
+}
+
+bool AppendFile::Append(std::string_view bytes, bool sync) {
+  if (!IsOpen()) return false;
+  const int fd = static_cast<int>(handle_);
+  return WriteAll(fd, bytes) && (!sync || ::fdatasync(fd) == 0);
+}
+
+void AppendFile::Close() {
+  if (!IsOpen()) return;
+  ::close(static_cast<int>(handle_));
+  handle_ = kClosed;
 }
 
 void SyncFolderOf(const std::string& path) {

@@ -1,4 +1,5 @@
 // Win32 implementation of the platform layer.
+#include "platform/append_file.h"
 #include "platform/platform.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -143,6 +144,27 @@ bool AppendToFile(const std::string& path, std::string_view bytes, bool sync) {
   if (ok && sync && !FlushFileBuffers(h)) ok = false;
   if (!CloseHandle(h)) ok = false;
   return ok;
+}
+
+bool AppendFile::Open(const std::string& path) {
+  if (IsOpen()) return true;
+  HANDLE h = CreateFileW(Native(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+  return true;
+}
+
+bool AppendFile::Append(std::string_view bytes, bool sync) {
+  if (!IsOpen()) return false;
+  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  return WriteAll(h, bytes) && (!sync || FlushFileBuffers(h));
+}
+
+void AppendFile::Close() {
+  if (!IsOpen()) return;
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = kClosed;
 }
 
 void SyncFolderOf(const std::string&) {}
