@@ -41,11 +41,12 @@ std::filesystem::path DataFolder() {
 
 // Every web service at one address; the network clock asks on every message. The store writes
 // its files back at every commit (no delay), since the checks read the files right after each
-// export.
+// export. Member u9 (2000000002) is the owner.
 void PointServicesAt(const std::string& base) {
   WriteGbkFile(DataFolder() / L"机器设置.ini",
                "[接口地址]\r\n全部=" + base +
-                   "\r\n[网络时间]\r\n缓存秒数=0\r\n[存储设置]\r\n写回延迟毫秒=0\r\n");
+                   "\r\n[网络时间]\r\n缓存秒数=0\r\n[存储设置]\r\n写回延迟毫秒=0\r\n"
+                   "[主人QQ]\r\nQQ=2000000002\r\n");
 }
 
 // A run folder of its own: every web service at a closed local port (no check reaches the
@@ -177,10 +178,6 @@ void CheckBackup(razi::sim::SimHost& host) {
   namespace fs = std::filesystem;
   using razi::platform::GbkToUtf8;
   using razi::platform::Utf8ToGbk;
-  {
-    std::ofstream settings(DataFolder() / L"机器设置.ini", std::ios::binary | std::ios::app);
-    settings << Utf8ToGbk("[主人QQ]\r\nQQ=2000000002\r\n");
-  }
   fs::create_directories(DataFolder() / L"漂流瓶内容图片");
   const std::string picture("\xFF\xD8\xFF\xE0\0\r\n\x1A\xFF picture", 17);
   std::ofstream(DataFolder() / L"漂流瓶内容图片" / L"编号1000.jpg", std::ios::binary) << picture;

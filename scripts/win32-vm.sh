@@ -137,7 +137,10 @@ boot() {
   echo >>"$ctl/command"
   local net=(-nic none) rules=() port
   for port in $forward; do rules+=("hostfwd=tcp:127.0.0.1:$port-10.0.2.15:$port"); done
-  for port in $reach; do rules+=("guestfwd=tcp:10.0.2.100:$port-tcp:127.0.0.1:$port"); done
+  # A guestfwd to a chardev would carry one connection only; a command serves each anew.
+  for port in $reach; do
+    rules+=("guestfwd=tcp:10.0.2.100:$port-cmd:python3 $guest/connect.py 127.0.0.1 $port")
+  done
   if [[ ${#rules[@]} -gt 0 ]]; then
     net=(-netdev "user,id=n0,restrict=on,$(IFS=,; echo "${rules[*]}")"
       -device virtio-net-pci,netdev=n0)
@@ -146,16 +149,16 @@ boot() {
   if [[ -n "$work" ]]; then
     shares+=(-virtfs "local,path=$work,mount_tag=work,security_model=none,id=work")
   fi
-  local input=/dev/null
-  if [[ "$console" == 1 ]]; then input=/dev/stdin; fi
+  # Without --console the machine's console reads nothing; with it, it reads this standard input.
+  if [[ "$console" != 1 ]]; then exec </dev/null; fi
   local status=0
   timeout "$limit" qemu-system-x86_64 -machine q35 -accel tcg,thread=multi \
     -cpu max,-smap -smp "${RAZI_VM_CPUS:-2}" -m "${RAZI_VM_MEMORY:-3072}" \
     -kernel "$cache/vmlinuz" -initrd "$cache/initrd.img" \
     -append "root=/dev/vda rw console=ttyS0 quiet loglevel=3 panic=-1 init=/sbin/razi-vm-init" \
     -drive "file=$cache/image.raw,format=raw,if=virtio,cache=unsafe" "${snapshot[@]}" \
-    "${shares[@]}" "${net[@]}" -display none -monitor none -serial stdio -no-reboot \
-    <"$input" | tee "$ctl/console" || status=$?
+    "${shares[@]}" "${net[@]}" -display none -monitor none -serial stdio -no-reboot |
+    tee "$ctl/console" || status=$?
   if [[ ! -f "$ctl/rc" ]]; then
     if [[ $status -eq 124 ]]; then log "no exit code within $limit s; the console's last lines:"
     else log "the machine stopped without an exit code ($status); the console's last lines:"; fi

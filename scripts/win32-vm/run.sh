@@ -10,14 +10,16 @@ mount -t tmpfs tmpfs /tmp
 mount -t tmpfs tmpfs /run
 ip link set lo up
 hostname razi-vm
+printf '127.0.0.1 localhost razi-vm\n' >/etc/hosts
 stty -F /dev/ttyS0 raw -echo -onlcr 2>/dev/null
 . /mnt/ctl/env
 if [ -n "$FORWARD$REACH" ]; then
   # qemu's side of 10.0.2.x: connections to 10.0.2.15:PORT come from this machine's
   # 127.0.0.1:PORT (FORWARD), and 10.0.2.100:PORT leads to its 127.0.0.1:PORT (REACH). The relays
   # make both appear on the guest's own 127.0.0.1, where the programs listen and connect.
-  ip link set eth0 up
-  ip addr add 10.0.2.15/24 dev eth0
+  nic=$(ls /sys/class/net | grep -v '^lo$' | head -1)
+  ip link set "$nic" up
+  ip addr add 10.0.2.15/24 dev "$nic"
   for port in $FORWARD; do python3 /mnt/ctl/relay.py 10.0.2.15 "$port" 127.0.0.1 "$port" & done
   for port in $REACH; do python3 /mnt/ctl/relay.py 127.0.0.1 "$port" 10.0.2.100 "$port" & done
   # The command starts once every relay listens.
@@ -35,9 +37,10 @@ if [ -n "$WORK" ]; then
 fi
 export HOME=/root WINEPREFIX=/root/.wine WINEARCH=win32 WINEDEBUG=-all LANG=C.UTF-8
 cd "${WORK:-/}"
+# Input and output go through pipes: on a terminal Wine's console would draw the output with
+# escape codes and read keys instead of lines.
 if [ "$CONSOLE" = 1 ]; then input=/dev/ttyS0; else input=/dev/null; fi
-# The output goes through a pipe: on a terminal Wine's console would draw it with escape codes.
-{ /bin/bash /mnt/ctl/command <"$input" 2>&1; echo $? >/mnt/ctl/rc.tmp; } | cat >/dev/ttyS0
+cat "$input" | { /bin/bash /mnt/ctl/command 2>&1; echo $? >/mnt/ctl/rc.tmp; } | cat >/dev/ttyS0
 mv /mnt/ctl/rc.tmp /mnt/ctl/rc
 cd /
 sync

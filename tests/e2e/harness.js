@@ -188,6 +188,23 @@ async function startHost(run, runDir) {
     child.stderr.on('data', take);
     child.on('exit', () => reject(new Error('razi-host ended:\n' + output)));
   });
+  // A console in the virtual machine drops what arrives before the host reads it: the command
+  // waits for razi-host's prompt there.
+  if (run.vm) {
+    const prompt = new Promise((resolve, reject) => {
+      const started = Date.now();
+      const look = setInterval(() => {
+        if (output.includes(']> ')) { clearInterval(look); resolve(); }
+        if (Date.now() - started > 300000) { clearInterval(look); reject(new Error('no razi-host prompt:\n' + output)); }
+      }, 100);
+    });
+    try {
+      await Promise.race([prompt, address]);
+    } catch (e) {
+      child.kill('SIGKILL');
+      throw e;
+    }
+  }
   child.stdin.write(':settings\n');
   let timer;
   const timeout = new Promise((_, reject) => {

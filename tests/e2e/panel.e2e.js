@@ -306,6 +306,8 @@ check('wine: razi.dll serves the home and basic settings pages', async () => {
     // What the host printed tells a crash of the Wine process from a wrong answer.
     const note = '\nrazi-host (exit ' + host.child.exitCode + ', signal ' + host.child.signalCode + '):\n' + host.output();
     if (e instanceof Error) { e.message += note; e.stack = (e.stack || '') + note; }
+    // Stopping the host below may fail too and would hide this.
+    console.log('failed: ' + (e && e.stack ? e.stack : e));
     throw e;
   } finally {
     await closeBrowser(browser);
