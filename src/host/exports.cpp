@@ -1,6 +1,6 @@
 // The eleven functions the host calls. Each copies its arguments (a null pointer is an empty
-// text), runs its handler, commits its changes to the store's journal and returns. Nothing thrown inside ever
-// reaches the host: it is caught here and logged.
+// text), runs its handler, commits its changes to the store's journal and returns. Nothing thrown
+// inside ever reaches the host: it is caught here and logged.
 #include <exception>
 #include <string>
 
@@ -12,9 +12,12 @@
 #include "settings_ui/panel.h"
 #include "store/ini_store.h"
 
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(__i386__)
 // Undecorated names come from razi.def, which maps each GBK name to these functions.
 #define RAZI_EXPORT(name, gbk) extern "C" __attribute__((stdcall)) name
+#elif defined(_WIN32)
+// x86-64 Windows has one calling convention; razi.def maps each GBK name to these functions.
+#define RAZI_EXPORT(name, gbk) extern "C" name
 #else
 #define RAZI_EXPORT(name, gbk) extern "C" __attribute__((visibility("default"))) name __asm__(gbk)
 #endif
