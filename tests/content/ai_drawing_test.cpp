@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "support/environment.h"
 #include "web_content_fixture.h"
 
 namespace razi::test {
@@ -24,7 +25,7 @@ class AiDrawingTest : public WebContentTest {
   void SetUp() override {
     WebContentTest::SetUp();
     wait_log_ = run_dir_.Path() / "waits.txt";
-    setenv("RAZI_WAIT_LOG", wait_log_.c_str(), 1);
+    SetEnv("RAZI_WAIT_LOG", wait_log_);
     SetIni("机器设置.ini", "AI绘画", "示例描述", "一只猫");
     SetIni("机器设置.ini", "AI绘画", "lid", "1234567890123456789");
     SetIni("机器设置.ini", "AI绘画", "Cookie", kCookies);
@@ -35,7 +36,7 @@ class AiDrawingTest : public WebContentTest {
     web_.AnswerText("/pic/1.jpg", "DRAWN");
   }
   void TearDown() override {
-    unsetenv("RAZI_WAIT_LOG");
+    UnsetEnv("RAZI_WAIT_LOG");
     WebContentTest::TearDown();
   }
   std::string Waits() const { return ReadFileBytes(wait_log_); }
@@ -60,11 +61,11 @@ class AiDrawingTest : public WebContentTest {
   }
   std::string Referer() const {
     // The fake service hands the Referer over percent-decoded (UTF-8).
-    return web_.Url("/sf/vsearch/image/front/wise/aigc") +
-           "?atn=aigc&fr=alawise&imgcontent=" +
+    return web_.Url("/sf/vsearch/image/front/wise/aigc") + "?atn=aigc&fr=alawise&imgcontent=" +
            platform::GbkToUtf8(R"({"isGenerate":1,"aigcQuery":"一只猫"})") +
            "&isImmersive=1&lid=1234567890123456789&pd=image_scene&sa=searchpromo_aidraw_topbanner"
-           "&tn=vsearch&top={\"sfhs\":1}&word=" + platform::GbkToUtf8("一只猫");
+           "&tn=vsearch&top={\"sfhs\":1}&word=" +
+           platform::GbkToUtf8("一只猫");
   }
 
   std::filesystem::path wait_log_;
@@ -85,8 +86,8 @@ TEST_F(AiDrawingTest, SubmitPollDownloadAndReply) {
   const std::string elapsed =
       sent[1].substr(head.size(), sent[1].size() - head.size() - tail.size());
   EXPECT_EQ(elapsed.substr(elapsed.size() - 4), "毫秒") << Utf8(elapsed);
-  ExpectCalls(requests, {Say("g1", Notice(label)),
-                         Say("g1", head + elapsed + tail, "@picture:DRAWN")});
+  ExpectCalls(requests,
+              {Say("g1", Notice(label)), Say("g1", head + elapsed + tail, "@picture:DRAWN")});
   EXPECT_EQ(Waits(), "5000\n");
 
   const auto fetches = Fetches();
@@ -184,7 +185,8 @@ class AiChatTest : public WebContentTest {
   }
   static std::string Asked(const std::string& spoken) {
     return "/bot?appid=0123456789abcdef0123456789abcdef&userid=fedcba9876543210fedcba9876543210"
-           "&spoken=" + spoken;
+           "&spoken=" +
+           spoken;
   }
 };
 
