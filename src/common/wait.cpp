@@ -32,7 +32,7 @@ void WaitMilliseconds(std::int64_t milliseconds) {
     return;
   }
   if (const char* log = std::getenv("RAZI_WAIT_LOG"); log != nullptr && *log != '\0') {
-    if (std::FILE* f = std::fopen(log, "a")) {
+    if (std::FILE* f = std::fopen(log, "ab")) {
       std::fprintf(f, "%lld\n", static_cast<long long>(milliseconds));
       std::fclose(f);
     }

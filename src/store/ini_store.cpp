@@ -47,7 +47,7 @@ struct Cache {
   std::string old_journal_path;
   bool old_journal_exists = false;
   bool checkpoint_in_progress = false;
-  std::string record;                // changes made since the last commit, as journal entries
+  std::string record;  // changes made since the last commit, as journal entries
   std::optional<Clock::time_point> record_since;  // when `record` got its first entry
   std::optional<Clock::time_point> dirty_since;   // first commit not yet checkpointed
 
@@ -115,7 +115,11 @@ std::string CacheKey(const std::string& path) {
 }
 
 bool ParentFolderExists(const std::string& path) {
-  std::size_t sep = path.rfind(platform::kPathSeparator);
+  // The last separator that is a character of its own: the second byte of a GBK character may
+  // be "\", the separator on Windows.
+  std::size_t sep = std::string::npos;
+  for (std::size_t i = 0; i < path.size(); i += gbk::CharLength(path, i))
+    if (path[i] == platform::kPathSeparator) sep = i;
   return sep == std::string::npos || platform::DirectoryExists(path.substr(0, sep));
 }
 
@@ -147,7 +151,8 @@ void Reload(CachedFile& f, const platform::FileStamp& stamp) {
 }
 
 std::string NameInFolder(const Cache& cache, const std::string& path) {
-  std::size_t skip = path.compare(0, cache.folder.size(), cache.folder) == 0 ? cache.folder.size() : 0;
+  std::size_t skip =
+      path.compare(0, cache.folder.size(), cache.folder) == 0 ? cache.folder.size() : 0;
   while (skip < path.size() && (path[skip] == '\\' || path[skip] == '/')) ++skip;
   return path.substr(skip);
 }
@@ -449,10 +454,9 @@ bool CheckpointInBackground(Cache& cache, std::unique_lock<std::mutex>& lock) {
     s.written = platform::WriteFileAtomic(s.path, bytes);
     if (s.written) s.stamp = platform::StatFile(s.path);
     std::string outcome;
-    journal::AppendEntry(outcome,
-                         s.written ? journal::Kind::kCheckpointDone
-                                   : journal::Kind::kCheckpointFailed,
-                         s.name);
+    journal::AppendEntry(
+        outcome, s.written ? journal::Kind::kCheckpointDone : journal::Kind::kCheckpointFailed,
+        s.name);
     platform::AppendToFile(old_path, journal::Seal(outcome), false);
   }
   lock.lock();
@@ -469,8 +473,7 @@ bool CheckpointInBackground(Cache& cache, std::unique_lock<std::mutex>& lock) {
       continue;
     }
     f.stamp = s.stamp;
-    f.pending.erase(f.pending.begin(),
-                    f.pending.begin() + static_cast<std::ptrdiff_t>(s.changes));
+    f.pending.erase(f.pending.begin(), f.pending.begin() + static_cast<std::ptrdiff_t>(s.changes));
   }
   bool dirty = false;
   for (const auto& [key, f] : cache.files) dirty = dirty || !f.pending.empty();

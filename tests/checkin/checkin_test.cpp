@@ -248,7 +248,7 @@ TEST_F(CheckInTest, CodeModeSendsTheBuiltInTextWithTheDownloadedAvatar) {
       (DataDir() / PathFromGbk("图片处理发送") / PathFromGbk("发送图片")).string();
   ASSERT_EQ(picture.rfind(folder, 0), 0u) << picture;
   EXPECT_TRUE(picture.ends_with(".jpg"));
-  std::ifstream file(picture, std::ios::binary);
+  std::ifstream file(PathFromUtf8(picture), std::ios::binary);
   std::stringstream bytes;
   bytes << file.rdbuf();
   EXPECT_EQ(bytes.str(), "JPEG-BYTES");

@@ -222,7 +222,10 @@ TEST_F(BackupTest, ThePanelButtonBacksUpAndSaysWhere) {
   std::string expected = Utf8(shown);
   std::string escaped;
   for (char c : expected)
-    escaped += c == '\r' ? std::string("\\r") : c == '\n' ? "\\n" : std::string(1, c);
+    escaped += c == '\r'   ? std::string("\\r")
+               : c == '\n' ? "\\n"
+               : c == '\\' ? "\\\\"
+                           : std::string(1, c);
   EXPECT_NE(answer->body.find(escaped), std::string::npos) << answer->body;
 }
 

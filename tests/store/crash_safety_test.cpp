@@ -49,7 +49,10 @@ class WriterProcess {
                            std::filesystem::path(mode).wstring();
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE write_end = nullptr;
-    if (!CreatePipe(&out_, &write_end, &inherit, 0)) return;
+    if (!CreatePipe(&out_, &write_end, &inherit, 0)) {
+      why_ = "CreatePipe error " + std::to_string(GetLastError());
+      return;
+    }
     SetHandleInformation(out_, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -62,6 +65,8 @@ class WriterProcess {
                        DETACHED_PROCESS, nullptr, nullptr, &startup, &info)) {
       process_ = info.hProcess;
       CloseHandle(info.hThread);
+    } else {
+      why_ = "CreateProcess error " + std::to_string(GetLastError());
     }
     CloseHandle(write_end);
   }
@@ -74,6 +79,7 @@ class WriterProcess {
     if (out_ != nullptr) CloseHandle(out_);
   }
   bool Started() const { return process_ != nullptr; }
+  std::string Why() const { return why_; }
   bool ReadByte() {
     char byte;
     DWORD got = 0;
@@ -91,6 +97,7 @@ class WriterProcess {
  private:
   HANDLE process_ = nullptr;
   HANDLE out_ = nullptr;
+  std::string why_;
 #else
   WriterProcess(const std::filesystem::path& dir, const char* mode) {
     int fds[2];
@@ -115,6 +122,7 @@ class WriterProcess {
     if (out_ >= 0) close(out_);
   }
   bool Started() const { return pid_ > 0; }
+  std::string Why() const { return "fork failed"; }
   bool ReadByte() {
     char byte;
     return read(out_, &byte, 1) == 1;
@@ -135,9 +143,9 @@ class WriterProcess {
 #endif
 };
 
-// Two process starts a round; under Wine each costs far more than a fork.
+// Two process starts a round; under Wine each costs more than a fork.
 #if defined(_WIN32)
-constexpr int kRounds = 40;
+constexpr int kRounds = 100;
 #else
 constexpr int kRounds = 200;
 #endif
@@ -156,7 +164,7 @@ TEST(CrashSafetyTest, KilledWriterLosesNoCommittedStepAndLeavesWholeFiles) {
     int progress = 0;
     {
       WriterProcess writer(dir.Path(), "write");
-      ASSERT_TRUE(writer.Started());
+      ASSERT_TRUE(writer.Started()) << writer.Why();
       while (progress < wait_for && writer.ReadByte()) ++progress;
       writer.Kill();
       writer.Wait();
@@ -164,7 +172,7 @@ TEST(CrashSafetyTest, KilledWriterLosesNoCommittedStepAndLeavesWholeFiles) {
     ASSERT_EQ(progress, wait_for) << "the writer stopped early";
 
     WriterProcess recovery(dir.Path(), "recover");
-    ASSERT_TRUE(recovery.Started());
+    ASSERT_TRUE(recovery.Started()) << recovery.Why();
     ASSERT_EQ(recovery.Wait(), 0);
 
     SCOPED_TRACE("round " + std::to_string(round) + ", delay " + delay + ", acknowledged " +
