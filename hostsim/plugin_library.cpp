@@ -45,7 +45,8 @@ bool PluginLibrary::Load(const std::string& path, std::string* error) {
   int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), n);
-  handle_ = LoadLibraryW(wide.c_str());
+  // An empty path names the running program itself (its own exports).
+  handle_ = path.empty() ? GetModuleHandleW(nullptr) : LoadLibraryW(wide.c_str());
   if (handle_ == nullptr) {
     *error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
     return false;

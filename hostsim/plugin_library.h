@@ -34,7 +34,7 @@ class PluginLibrary {
   PluginLibrary& operator=(const PluginLibrary&) = delete;
 
   // Loads the library (a UTF-8 path) and resolves every export; false with a message otherwise.
-  // On POSIX an empty path resolves the exports of the running program itself.
+  // An empty path resolves the exports of the running program itself.
   bool Load(const std::string& path, std::string* error);
   const PluginExports& Exports() const { return exports_; }
 

@@ -12,9 +12,12 @@
 #include "settings_ui/panel.h"
 #include "store/ini_store.h"
 
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(__i386__)
 // Undecorated names come from razi.def, which maps each GBK name to these functions.
 #define RAZI_EXPORT(name, gbk) extern "C" __attribute__((stdcall)) name
+#elif defined(_WIN32)
+// x86-64 Windows has one calling convention; razi.def maps each GBK name to these functions.
+#define RAZI_EXPORT(name, gbk) extern "C" name
 #else
 #define RAZI_EXPORT(name, gbk) extern "C" __attribute__((visibility("default"))) name __asm__(gbk)
 #endif

@@ -156,7 +156,11 @@ std::string CacheKey(const std::string& path) {
 }
 
 bool ParentFolderExists(const std::string& path) {
-  std::size_t sep = path.rfind(platform::kPathSeparator);
+  // The last separator that is a character of its own: the second byte of a GBK character may
+  // be "\", the separator on Windows.
+  std::size_t sep = std::string::npos;
+  for (std::size_t i = 0; i < path.size(); i += gbk::CharLength(path, i))
+    if (path[i] == platform::kPathSeparator) sep = i;
   return sep == std::string::npos || platform::DirectoryExists(path.substr(0, sep));
 }
 

@@ -26,10 +26,10 @@ const std::string kJpeg = Bytes("\xFF\xD8\xFF\xE0\0\x10JFIF a picture of the sea
 
 // A 1 x 1 GIF with two frames (black, then white) that loops: the smallest animation.
 const std::string kAnimatedGif = Bytes(
-    "GIF89a\x01\x00\x01\x00\x80\x00\x00"  // screen 1 x 1, two colours
-    "\x00\x00\x00\xFF\xFF\xFF"            // black, white
-    "\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"  // loop for ever
-    "\x21\xF9\x04\x00\x0A\x00\x00\x00"             // 0.1 s
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00"                            // screen 1 x 1, two colours
+    "\x00\x00\x00\xFF\xFF\xFF"                                      // black, white
+    "\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"                   // loop for ever
+    "\x21\xF9\x04\x00\x0A\x00\x00\x00"                              // 0.1 s
     "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00"  // frame 1: colour 0
     "\x21\xF9\x04\x00\x0A\x00\x00\x00"
     "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x4C\x01\x00"  // frame 2: colour 1
@@ -87,16 +87,16 @@ class BottlePictureTest : public PluginTest {
     return count;
   }
   fs::path Waiting(const std::string& name) const {
-    return DataDir() / Utf8("漂流瓶待审图片") / Utf8(name);
+    return DataDir() / PathFromGbk("漂流瓶待审图片") / PathFromGbk(name);
   }
   fs::path Published(const std::string& number) const {
-    return DataDir() / Utf8("漂流瓶内容图片") / Utf8("编号" + number + ".jpg");
+    return DataDir() / PathFromGbk("漂流瓶内容图片") / PathFromGbk("编号" + number + ".jpg");
   }
   // The names of the kept pictures waiting for review.
   std::vector<std::string> WaitingFiles() const {
     std::vector<std::string> names;
-    if (!fs::exists(DataDir() / Utf8("漂流瓶待审图片"))) return names;
-    for (const auto& entry : fs::directory_iterator(DataDir() / Utf8("漂流瓶待审图片")))
+    if (!fs::exists(DataDir() / PathFromGbk("漂流瓶待审图片"))) return names;
+    for (const auto& entry : fs::directory_iterator(DataDir() / PathFromGbk("漂流瓶待审图片")))
       names.push_back(platform::Utf8ToGbk(entry.path().filename().string()));
     return names;
   }
@@ -105,7 +105,7 @@ class BottlePictureTest : public PluginTest {
     Host().GroupMessage("g1", "member", "查看" + number);
     for (const auto& request : TakeRequests()) {
       if (request.code == 34 && request.fields.size() > 4 && !request.fields[4].empty()) {
-        return ReadFileBytes(fs::path(platform::GbkToUtf8(request.fields[4])));
+        return ReadFileBytes(PathFromGbk(request.fields[4]));
       }
     }
     return "<no picture>";

@@ -58,7 +58,9 @@ class BottleWayTest : public PluginTest {
     Host().GroupMessage("g1", sender, text);
     return SentTexts(TakeRequests());
   }
-  std::string Layout(const std::string& file) const { return FileLayout(DataDir() / Utf8(file)); }
+  std::string Layout(const std::string& file) const {
+    return FileLayout(DataDir() / PathFromGbk(file));
+  }
   using Replies = std::vector<std::string>;
 
   FakeWebService web_;
@@ -129,9 +131,10 @@ TEST_F(BottleWayTest, FromThrowToDeletion) {
             "[漂流瓶数量] 数量=3\n"
             "[1000] 用户QQ=123456|瓶子内容=尽情享受每一天！|扔出时间=2023年11月21日14时5分30秒\n"
             "[1001] 用户QQ=123456|瓶子内容=看看大海 的照片|扔出时间=2023年11月21日14时5分30秒\n");
-  EXPECT_EQ(ReadFileBytes(DataDir() / Utf8("漂流瓶内容图片") / Utf8("编号1001.jpg")),
+  EXPECT_EQ(ReadFileBytes(DataDir() / PathFromGbk("漂流瓶内容图片") / PathFromGbk("编号1001.jpg")),
             std::string("\xFF\xD8\xFF\xE0 a picture\0 of the sea", 26));
-  EXPECT_FALSE(std::filesystem::exists(DataDir() / Utf8("漂流瓶内容图片") / Utf8("编号1000.jpg")));
+  EXPECT_FALSE(std::filesystem::exists(DataDir() / PathFromGbk("漂流瓶内容图片") /
+                                       PathFromGbk("编号1000.jpg")));
   EXPECT_EQ(Layout("最新发布.ini"), "[最新发布编号] 123456=1001\n");
 
   // ---- Reject.

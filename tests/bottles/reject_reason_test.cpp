@@ -46,6 +46,7 @@ class RejectReasonTest : public SeaTest, public ::testing::WithParamInterface<Re
  protected:
   void SetUp() override {
     SeaTest::SetUp();
+    RAZI_NEEDS_FAKE_SMTP();
     SetIni("机器设置.ini", "审核通过通知类型", "发送通知", "真");
     SetIni("机器设置.ini", "审核通过通知类型", "发送邮件", "真");
     SetIni("机器设置.ini", "邮箱配置", "收信域名", "mail.example.org");

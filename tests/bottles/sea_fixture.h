@@ -26,9 +26,7 @@ class SeaTest : public PluginTest {
     Member("s3", "333333", "小丽");
     Member("s4", "111111", "小红");
   }
-  void SetClock(const std::string& http_date) {
-    web_.AnswerDate("/", http_date);
-  }
+  void SetClock(const std::string& http_date) { web_.AnswerDate("/", http_date); }
   void Member(const std::string& sender, const std::string& qq, const std::string& nick) const {
     Bind(sender, qq);
     SetIni("用户QQ取昵称.ini", "QQ取昵称", qq, nick);
@@ -57,7 +55,7 @@ class SeaTest : public PluginTest {
   }
   // The section names of a data file on disk, in file order.
   std::vector<std::string> Sections(const std::string& file) const {
-    return IniDocument::Parse(ReadFileBytes(DataDir() / Utf8(file))).SectionNames();
+    return IniDocument::Parse(ReadFileBytes(DataDir() / PathFromGbk(file))).SectionNames();
   }
 
   FakeWebService web_;

@@ -119,7 +119,7 @@ TEST_F(ThrowTest, BottleTextCannotChangeTheFileStructure) {
   const std::string text = "扔漂流瓶第一行\n[1000]\r\n用户QQ=1";
   EXPECT_EQ(ThrownNumber(Say(text)), "1000");
   const IniDocument queue =
-      IniDocument::Parse(ReadFileBytes(DataDir() / Utf8("漂流瓶审核数据.ini")));
+      IniDocument::Parse(ReadFileBytes(DataDir() / PathFromGbk("漂流瓶审核数据.ini")));
   EXPECT_EQ(queue.SectionNames(), std::vector<std::string>{"1000"});
   EXPECT_EQ(queue.Value("1000", "瓶子内容", ""), "第一行【换行】1000【换行】用户QQ=1");
   EXPECT_EQ(queue.Value("1000", "用户QQ", ""), "123456");

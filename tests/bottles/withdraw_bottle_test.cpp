@@ -26,11 +26,11 @@ class WithdrawTest : public SeaTest {
     SetIni("漂流瓶举报记录.ini", "1001", "222222", "真");
     SetIni("漂流瓶被捡次数.ini", "被捡次数", "1001", "5");
     SetIni("用户使用次数.ini", "通过审核", "123456", "2");
-    std::filesystem::create_directories(DataDir() / Utf8("漂流瓶内容图片"));
+    std::filesystem::create_directories(DataDir() / PathFromGbk("漂流瓶内容图片"));
     WriteFileBytes(Picture("1001"), "\x89PNG");
   }
   std::filesystem::path Picture(const std::string& number) const {
-    return DataDir() / Utf8("漂流瓶内容图片") / Utf8("编号" + number + ".jpg");
+    return DataDir() / PathFromGbk("漂流瓶内容图片") / PathFromGbk("编号" + number + ".jpg");
   }
 };
 

@@ -31,9 +31,7 @@ class CheckInTest : public PluginTest {
     TakeRequests();
   }
   // The time service answers with this "Date" header from now on.
-  void ServerDate(const std::string& date) {
-    web_.AnswerDate("/", date);
-  }
+  void ServerDate(const std::string& date) { web_.AnswerDate("/", date); }
   std::vector<std::string> Say(const std::string& text, const std::string& sender = "s1",
                                const std::string& group = "g1") {
     Host().GroupMessage(group, sender, text);
@@ -166,7 +164,7 @@ TEST_F(CheckInTest, EveryTemplateVariableIsFilled) {
 }
 
 TEST_F(CheckInTest, AMissingTemplateAnswersItsPlaceholder) {
-  const auto settings = DataDir() / Utf8("机器设置.ini");
+  const auto settings = DataDir() / PathFromGbk("机器设置.ini");
   IniDocument doc = IniDocument::Parse(ReadFileBytes(settings));
   doc.RemoveSection("签到回复");
   WriteFileBytes(settings, doc.Serialize());
@@ -246,10 +244,11 @@ TEST_F(CheckInTest, CodeModeSendsTheBuiltInTextWithTheDownloadedAvatar) {
             "[uc=\\uD83D\\uDCAC]早上好，打工人");
   // The picture is the avatar saved in the picture working folder.
   const std::string picture = platform::GbkToUtf8(sends[0].fields[4]);
-  const std::string folder = (DataDir() / Utf8("图片处理发送") / Utf8("发送图片")).string();
+  const std::string folder =
+      (DataDir() / PathFromGbk("图片处理发送") / PathFromGbk("发送图片")).string();
   ASSERT_EQ(picture.rfind(folder, 0), 0u) << picture;
   EXPECT_TRUE(picture.ends_with(".jpg"));
-  std::ifstream file(picture, std::ios::binary);
+  std::ifstream file(PathFromUtf8(picture), std::ios::binary);
   std::stringstream bytes;
   bytes << file.rdbuf();
   EXPECT_EQ(bytes.str(), "JPEG-BYTES");

@@ -56,7 +56,7 @@ class ProfileTest : public PluginTest {
  protected:
   void SetUp() override {
     PluginTest::SetUp();
-    for (const auto& f : kFixture) WriteFileBytes(DataDir() / Utf8(f.file), f.text);
+    for (const auto& f : kFixture) WriteFileBytes(DataDir() / PathFromGbk(f.file), f.text);
     Bind("s1", "123456");
     Bind("s2", "222222");
     Bind("s3", "333333");

@@ -54,11 +54,11 @@ class AiDrawingTest : public WebContentTest {
   }
   std::string Referer() const {
     // The fake service hands the Referer over percent-decoded (UTF-8).
-    return web_.Url("/sf/vsearch/image/front/wise/aigc") +
-           "?atn=aigc&fr=alawise&imgcontent=" +
+    return web_.Url("/sf/vsearch/image/front/wise/aigc") + "?atn=aigc&fr=alawise&imgcontent=" +
            platform::GbkToUtf8(R"({"isGenerate":1,"aigcQuery":"一只猫"})") +
            "&isImmersive=1&lid=1234567890123456789&pd=image_scene&sa=searchpromo_aidraw_topbanner"
-           "&tn=vsearch&top={\"sfhs\":1}&word=" + platform::GbkToUtf8("一只猫");
+           "&tn=vsearch&top={\"sfhs\":1}&word=" +
+           platform::GbkToUtf8("一只猫");
   }
 };
 
@@ -176,7 +176,8 @@ class AiChatTest : public WebContentTest {
   }
   static std::string Asked(const std::string& spoken) {
     return "/bot?appid=0123456789abcdef0123456789abcdef&userid=fedcba9876543210fedcba9876543210"
-           "&spoken=" + spoken;
+           "&spoken=" +
+           spoken;
   }
 };
 

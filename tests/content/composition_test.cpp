@@ -24,7 +24,7 @@ class CompositionTest : public PluginTest {
   // Replaces (or, with nothing, removes) every template of the picture-material folder.
   void PlaceTemplates(bool present) {
     for (const auto& [name, bytes] : sim::PlainTemplates()) {
-      const auto path = DataDir() / Utf8("图片素材") / name;
+      const auto path = DataDir() / PathFromGbk("图片素材") / name;
       if (present) {
         WriteFileBytes(path, bytes);
       } else {
@@ -37,7 +37,7 @@ class CompositionTest : public PluginTest {
     Host().GroupMessage("g1", "s1", platform::Utf8ToGbk(utf8_command));
     for (const auto& r : TakeRequests())
       if (r.code == 34 && r.fields.size() > 4 && !r.fields[4].empty())
-        return ReadFileBytes(platform::GbkToUtf8(r.fields[4]));
+        return ReadFileBytes(PathFromGbk(r.fields[4]));
     return {};
   }
 

@@ -27,7 +27,7 @@ constexpr const char* kFuelFailure =
     "青海,广东,山东,广西,山西,贵州,陕西,海南,四川,河北,西藏,河南,新疆,黑龙江,吉林,云南,湖北,浙江,"
     "湖南";
 
-constexpr const char* kHefei = "%E5%90%88%E8%82%A5";       // 合肥
+constexpr const char* kHefei = "%E5%90%88%E8%82%A5";               // 合肥
 constexpr const char* kHefeiCity = "%E5%90%88%E8%82%A5%E5%B8%82";  // 合肥市
 
 TEST_F(LookupCommandsTest, EveryCommandMakesItsRequestAndReply) {
@@ -67,7 +67,9 @@ TEST_F(LookupCommandsTest, EveryCommandMakesItsRequestAndReply) {
   const Case cases[] = {
       {"舔狗日记", {{"/api/za/tgrj.php"}}, {Say("g1", "舔狗日记：\r\n我等你，到了。\r\n晚安")}},
       {"翻译", {}, {Say("g1", "请加上你要翻译的内容！\r\n例如：翻译 你好")}},
-      {"翻译你好", {{"/api/fany/fanyi.php?msg=%E4%BD%A0%E5%A5%BD"}}, {Say("g1", "hello， world。")}},
+      {"翻译你好",
+       {{"/api/fany/fanyi.php?msg=%E4%BD%A0%E5%A5%BD"}},
+       {Say("g1", "hello， world。")}},
       {"随机一言", {{"/api/za/yiyan.php", Facility::kWeb}}, {Say("g1", "人生如逆旅")}},
       {"QQ估价", {}, {Say("g1", "请加上你要查询的QQ号！\r\n例如：QQ估价 123456")}},
       {"QQ估价10001", {{"/api/qq/qqpg.php?qq=10001"}}, {Say("g1", "估价：100元")}},
@@ -90,13 +92,16 @@ TEST_F(LookupCommandsTest, EveryCommandMakesItsRequestAndReply) {
             "城市战力：2000\r\n省份：安徽\r\n省份战力：3000\r\n国标：4000\r\n"
             "更新时间：2024-09-17")}},
       // The fuel prompt comes after the request.
-      {"油价查询", {{"/oilprice/api?area=", Facility::kWeb}}, {Say("g1", "请发送：油价查询＋地区")}},
+      {"油价查询",
+       {{"/oilprice/api?area=", Facility::kWeb}},
+       {Say("g1", "请发送：油价查询＋地区")}},
       {"油价查询安徽",
        {{"/oilprice/api?area=%E5%AE%89%E5%BE%BD", Facility::kWeb}},
        {Say("g1",
             "更新日期：2024-09-17\r\n地区：安徽\r\n0#柴油：7.1\r\n92#汽油：7.5\r\n95#汽油：8.0\r\n"
             "98#汽油：8.9")}},
-      {"历史今天", {{"/api/za/lishi.php?format=json", Facility::kWeb}},
+      {"历史今天",
+       {{"/api/za/lishi.php?format=json", Facility::kWeb}},
        {Say("g1", "历史今天", "@picture:*")}},
       {"二次元的我",
        {{"/api/Ser.php?name=%E5%B0%8F%E6%98%8Eabc", Facility::kWeb}},
@@ -145,7 +150,7 @@ TEST_F(LookupCommandsTest, TheHistoryPictureIsAJpegOfTheText) {
   ASSERT_EQ(SentTexts(requests).size(), 1u);
   for (const auto& r : requests)
     if (r.code == 34) {
-      EXPECT_EQ(ReadFileBytes(Utf8(r.fields[4])).substr(0, 2), "\xFF\xD8");
+      EXPECT_EQ(ReadFileBytes(PathFromGbk(r.fields[4])).substr(0, 2), "\xFF\xD8");
     }
 }
 
@@ -192,8 +197,8 @@ TEST_F(LookupCommandsTest, FailingServicesGetTheFeaturesOwnReplies) {
       {"重名查询张三", "姓名：张三\r\n全国重名数量："},
   };
   const std::vector<std::string> paths = {
-      "/api/xingzuo.php", "/api/tian",        "/api/za/tianqi.php", "/api/zhanli.php",
-      "/oilprice/api",    "/api/za/lishi.php", "/nlholiday.php",     "/a/makefood.php",
+      "/api/xingzuo.php",    "/api/tian",          "/api/za/tianqi.php", "/api/zhanli.php",
+      "/oilprice/api",       "/api/za/lishi.php",  "/nlholiday.php",     "/a/makefood.php",
       "/api/today/food.php", "/api/name/check.php"};
   enum class Way { kUnreachable, kGarbage, kErrorStatus };
   for (Way way : {Way::kUnreachable, Way::kGarbage, Way::kErrorStatus}) {

@@ -384,7 +384,7 @@ TEST_F(PictureCommandsTest, EveryCommandMakesItsRequestAndReply) {
         const int n = std::atoi(name.c_str() + stem.size());
         EXPECT_TRUE(n >= 1 && n <= c.highest) << n;
         EXPECT_EQ(name, stem + std::to_string(n) + ext);
-        const std::string bytes = ReadFileBytes(Utf8(sent));
+        const std::string bytes = ReadFileBytes(PathFromGbk(sent));
         if (!c.file_bytes.empty()) {
           EXPECT_EQ(bytes, c.file_bytes);
         } else {
@@ -482,7 +482,7 @@ TEST_F(PictureCommandsTest, UnconfiguredServicesFailWithTheFeaturesOwnReplies) {
   ASSERT_EQ(SentTexts(requests).size(), 1u);
   for (const auto& r : requests)
     if (r.code == 34) {
-      EXPECT_EQ(ReadFileBytes(Utf8(r.fields[4])), "") << "an empty download";
+      EXPECT_EQ(ReadFileBytes(PathFromGbk(r.fields[4])), "") << "an empty download";
     }
 }
 
@@ -553,9 +553,10 @@ TEST_F(PictureCommandsTest, AServiceCannotMakeTheHostSendALocalFile) {
 
 TEST_F(PictureCommandsTest, AnEmoteThatCannotBeSavedIsReported) {
   // Every working picture name is taken by a folder: nothing can be written.
-  const auto folder = DataDir() / Utf8("图片处理发送");
+  const auto folder = DataDir() / PathFromGbk("图片处理发送");
   for (int n = 1; n <= 300; ++n)
-    std::filesystem::create_directories(folder / Utf8("发送图片" + std::to_string(n) + ".jpg"));
+    std::filesystem::create_directories(folder /
+                                        PathFromGbk("发送图片" + std::to_string(n) + ".jpg"));
   for (const char* command : {"赞", "单身狗", "咸鱼", "好运头像", "国庆头像", "新年头像"}) {
     Host().GroupMessage("g1", "s1", command);
     const auto requests = TakeRequests();

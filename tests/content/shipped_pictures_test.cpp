@@ -12,7 +12,7 @@ namespace {
 class ShippedPicturesTest : public PluginTest {
  protected:
   std::filesystem::path Material(const std::string& gbk_name) const {
-    return DataDir() / Utf8("图片素材") / Utf8(gbk_name);
+    return DataDir() / PathFromGbk("图片素材") / PathFromGbk(gbk_name);
   }
 };
 

@@ -114,7 +114,7 @@ void WebContentTest::ExpectCalls(const std::vector<sim::Request>& requests,
         EXPECT_TRUE(n >= 1 && n <= highest) << n;
         field = prefix + std::to_string(n) + ext;
         if (bytes != "*") {
-          EXPECT_EQ(ReadFileBytes(Utf8(sent)), bytes) << Utf8(sent);
+          EXPECT_EQ(ReadFileBytes(PathFromGbk(sent)), bytes) << Utf8(sent);
         }
       }
       expected += field + sep;

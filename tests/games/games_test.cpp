@@ -29,7 +29,8 @@ class GamesTest : public InProcessPluginTest {
     return SentTexts(requests);
   }
   std::string Picture(const std::string& name) const {
-    return platform::Utf8ToGbk(DataDir().string()) + "/" + "图片素材" + "/" + name;
+    const std::string sep(1, platform::kPathSeparator);
+    return platform::Utf8ToGbk(DataDir().string()) + sep + "图片素材" + sep + name;
   }
 };
 

@@ -155,7 +155,7 @@ TEST_F(SuperpowerVoteTest, CommentLength) {
 TEST_F(SuperpowerVoteTest, TotalsCountDaysAcrossTheRollover) {
   Say("a", "选择按下");
   // The day rollover deletes the day file.
-  std::filesystem::remove(DataDir() / platform::GbkToUtf8("当天数据删除.ini"));
+  std::filesystem::remove(DataDir() / PathFromGbk("当天数据删除.ini"));
   EXPECT_EQ(Say("a", "选择不按"), Texts{Voted("不按", 0, 1)});
   EXPECT_EQ(Say("a", "超能力数据"), Texts{"参与天数：2\r\n按下次数：1\r\n不按次数：1"});
   EXPECT_EQ(PowerFetches(), 2);

@@ -28,14 +28,14 @@ TEST_F(ExportsTest, InitCreatesTheDataFolderTree) {
   const fs::path data = DataDir();
   EXPECT_TRUE(fs::is_directory(data));
   for (const char* folder : {"语音处理发送", "图片处理发送", "视频处理发送", "漂流瓶内容图片"}) {
-    EXPECT_TRUE(fs::is_directory(data / Utf8(folder))) << Utf8(folder);
+    EXPECT_TRUE(fs::is_directory(data / PathFromGbk(folder))) << Utf8(folder);
   }
   // "图片素材" receives the pictures shipped with the plugin (the operator may replace them).
-  EXPECT_TRUE(fs::is_regular_file(data / Utf8("图片素材") / Utf8("好运头像1.png")));
+  EXPECT_TRUE(fs::is_regular_file(data / PathFromGbk("图片素材") / PathFromGbk("好运头像1.png")));
 }
 
 TEST_F(ExportsTest, InitLeavesPresentFoldersAlone) {
-  const fs::path marker = DataDir() / Utf8("图片处理发送") / "keep.jpg";
+  const fs::path marker = DataDir() / PathFromGbk("图片处理发送") / "keep.jpg";
   WriteFileBytes(marker, "picture");
   WriteFileBytes(DataDir() / "note.ini", "[a]\r\nb=c\r\n");
   EXPECT_EQ(Host().Initialize(), kPluginInfo);
@@ -92,7 +92,7 @@ TEST_F(ExportsTest, DisableAndUnloadWithoutSettingsDoNothing) {
 TEST_F(ExportsTest, MessageChangesGoToTheJournalAndDisableWritesThemBack) {
   SetIni("机器设置.ini", "存储设置", "写回延迟毫秒", "60000");
   Host().Enable();  // reads the store's settings again
-  const fs::path journal = DataDir() / Utf8("写入日志.dat");
+  const fs::path journal = DataDir() / PathFromGbk("写入日志.dat");
   Host().GroupMessage("g1", "stranger", "你好");  // counted, answered by the binding prompt
   TakeRequests();
   EXPECT_TRUE(fs::exists(journal));

@@ -1,8 +1,6 @@
 // "备份数据" and the panel's backup button through the exports: every file of the data folder
 // copied byte for byte into a dated folder, the newest backups kept, a failed copy leaving
 // nothing that looks like a backup.
-#include <httplib.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -10,10 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "platform/platform.h"
 #include "store/data_backup.h"
 #include "store/ini_document.h"
+#include "support/environment.h"
 #include "support/fake_web_service.h"
+#include "support/loopback_client.h"
 #include "support/plugin_fixture.h"
 
 namespace razi::test {
@@ -28,7 +32,7 @@ std::map<std::string, std::string> Tree(const fs::path& root, const std::string&
   std::map<std::string, std::string> files;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it) {
-    if (it.depth() == 0 && it->is_directory() && it->path().filename() == skip) {
+    if (it.depth() == 0 && it->is_directory() && it->path().filename() == PathFromUtf8(skip)) {
       it.disable_recursion_pending();
       continue;
     }
@@ -47,7 +51,8 @@ std::uint64_t TotalBytes(const std::map<std::string, std::string>& files) {
 std::vector<std::string> FolderNames(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.is_directory()) names.push_back(platform::Utf8ToGbk(entry.path().filename().string()));
+    if (entry.is_directory())
+      names.push_back(platform::Utf8ToGbk(entry.path().filename().string()));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -65,23 +70,24 @@ class BackupTest : public PluginTest {
   void TearDown() override {
     Host().Disable();  // closes the panel when a test opened it
     Host().Enable();
-    unsetenv("RAZI_PANEL_BROWSER");
+    UnsetEnv("RAZI_PANEL_BROWSER");
     PluginTest::TearDown();
   }
   std::vector<std::string> Say(const std::string& sender, const std::string& text) {
     Host().GroupMessage("g1", sender, text);
     return SentTexts(TakeRequests());
   }
-  fs::path Backups() const { return DataDir() / Utf8("数据备份"); }
+  fs::path Backups() const { return DataDir() / PathFromGbk("数据备份"); }
   // A few files of every kind: settings, a binary picture, a nested folder.
   void FillDataFolder() const {
     SetIni("积分数据.ini", "积分数量", "123456", "45");
-    fs::create_directories(DataDir() / Utf8("漂流瓶内容图片"));
-    WriteFileBytes(DataDir() / Utf8("漂流瓶内容图片") / Utf8("编号1000.jpg"),
+    fs::create_directories(DataDir() / PathFromGbk("漂流瓶内容图片"));
+    WriteFileBytes(DataDir() / PathFromGbk("漂流瓶内容图片") / PathFromGbk("编号1000.jpg"),
                    std::string("\xFF\xD8\xFF\xE0\0\r\n\x1A picture", 16));
-    fs::create_directories(DataDir() / Utf8("图片素材") / Utf8("头像框"));
-    WriteFileBytes(DataDir() / Utf8("图片素材") / Utf8("头像框") / Utf8("框1.png"),
-                   std::string("\x89PNG\r\n\x1A\n\0\0", 10));
+    fs::create_directories(DataDir() / PathFromGbk("图片素材") / PathFromGbk("头像框"));
+    WriteFileBytes(
+        DataDir() / PathFromGbk("图片素材") / PathFromGbk("头像框") / PathFromGbk("框1.png"),
+        std::string("\x89PNG\r\n\x1A\n\0\0", 10));
   }
   static std::string Report(const std::string& name, std::uint64_t bytes, std::size_t files,
                             const std::string& tail = "\r\n现有备份1份") {
@@ -129,8 +135,8 @@ TEST_F(BackupTest, OnlyTheNewestBackupsStay) {
   FillDataFolder();
   for (const char* folder : {"2023-11-20_10-00-00", "2023-11-21_09-00-00", "2023-11-21_14-05-30",
                              "手工备份", "2023-11-19_08-00-00.未完成"}) {
-    fs::create_directories(Backups() / Utf8(folder));
-    WriteFileBytes(Backups() / Utf8(folder) / "a.ini", "[a]\r\nb=c\r\n");
+    fs::create_directories(Backups() / PathFromGbk(folder));
+    WriteFileBytes(Backups() / PathFromGbk(folder) / "a.ini", "[a]\r\nb=c\r\n");
   }
   SetIni("附加设置.ini", "漂流瓶", "备份保留份数", "2");
   const Replies replies = Say("boss", "备份数据");
@@ -141,7 +147,8 @@ TEST_F(BackupTest, OnlyTheNewestBackupsStay) {
   EXPECT_EQ(FolderNames(Backups()),
             (Replies{"2023-11-21_14-05-30", "2023-11-21_14-05-30_2", "手工备份"}));
   // Backups are never copied into backups.
-  for (const auto& [name, bytes] : copied) EXPECT_EQ(name.find(Utf8("数据备份")), std::string::npos) << name;
+  for (const auto& [name, bytes] : copied)
+    EXPECT_EQ(name.find(Utf8("数据备份")), std::string::npos) << name;
 
   // The default keeps seven.
   SetIni("附加设置.ini", "漂流瓶", "备份保留份数", "");
@@ -154,10 +161,22 @@ TEST_F(BackupTest, AFailedCopyLeavesNoBackup) {
   FillDataFolder();
   fs::create_directories(Backups() / "2023-11-20_10-00-00");
   // A file that cannot be read: the copy stops half way.
-  fs::create_symlink("/proc/self/mem", DataDir() / Utf8("坏文件"));
-  EXPECT_EQ(Say("boss", "备份数据"),
-            Replies{"数据备份失败：无法复制文件坏文件\r\n没有留下不完整的备份，请检查磁盘后重试。"});
+#if defined(_WIN32)
+  // Held open by another program that shares it with nobody.
+  const HANDLE held = CreateFileW((DataDir() / PathFromGbk("坏文件")).wstring().c_str(),
+                                  GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+#else
+  fs::create_symlink("/proc/self/mem", DataDir() / PathFromGbk("坏文件"));
+#endif
+  EXPECT_EQ(
+      Say("boss", "备份数据"),
+      Replies{"数据备份失败：无法复制文件坏文件\r\n没有留下不完整的备份，请检查磁盘后重试。"});
   EXPECT_EQ(FolderNames(Backups()), Replies{"2023-11-20_10-00-00"});
+#if defined(_WIN32)
+  CloseHandle(held);
+#endif
 }
 
 TEST_F(BackupTest, OnlyAConfiguredOwnerBacksUp) {
@@ -172,7 +191,7 @@ TEST_F(BackupTest, ThePanelButtonBacksUpAndSaysWhere) {
   FillDataFolder();
   // A good announcement: no message box of the home page's loader stands in the way.
   web_.AnswerText("/231897.json", R"({"code":"200","zxbb":"1.0.4"})");
-  setenv("RAZI_PANEL_BROWSER", "print", 1);
+  SetEnv("RAZI_PANEL_BROWSER", std::string("print"));
   testing::internal::CaptureStderr();
   Host().OpenSettings();
   const std::string out = testing::internal::GetCapturedStderr();
@@ -182,9 +201,9 @@ TEST_F(BackupTest, ThePanelButtonBacksUpAndSaysWhere) {
   const int port = std::stoi(match[1]);
   const std::string token = match[2];
   const auto before = Tree(DataDir());
-  httplib::Client client("127.0.0.1", port);
-  const httplib::Headers headers = {{"Cookie", "razi_panel=" + token},
-                                    {"Origin", "http://127.0.0.1:" + std::to_string(port)}};
+  LoopbackClient client(port);
+  const LoopbackHeaders headers = {{"Cookie", "razi_panel=" + token},
+                                   {"Origin", "http://127.0.0.1:" + std::to_string(port)}};
   auto answer = client.Post("/api/event", headers,
                             R"({"control":")" + Utf8("按钮_备份数据") + R"(","action":"click"})",
                             "application/json");
@@ -196,22 +215,24 @@ TEST_F(BackupTest, ThePanelButtonBacksUpAndSaysWhere) {
   ASSERT_TRUE(fs::is_directory(backup)) << answer->body;
   const auto copied = Tree(backup);
   EXPECT_EQ(copied, before);
-  const std::string shown =
-      "数据备份完成！\r\n位置：" + platform::Utf8ToGbk(backup.string()) + "\r\n大小：" +
-      ByteSizeText(TotalBytes(copied)) + "（" + std::to_string(copied.size()) + "个文件）" +
-      "\r\n现有备份1份";
+  const std::string shown = "数据备份完成！\r\n位置：" + platform::Utf8ToGbk(backup.string()) +
+                            "\r\n大小：" + ByteSizeText(TotalBytes(copied)) + "（" +
+                            std::to_string(copied.size()) + "个文件）" + "\r\n现有备份1份";
   // The panel shows it in a message box; the state answer carries the text as UTF-8 JSON.
   std::string expected = Utf8(shown);
   std::string escaped;
-  for (char c : expected) escaped += c == '\r' ? std::string("\\r") : c == '\n' ? "\\n" : std::string(1, c);
+  for (char c : expected)
+    escaped += c == '\r'   ? std::string("\\r")
+               : c == '\n' ? "\\n"
+               : c == '\\' ? "\\\\"
+                           : std::string(1, c);
   EXPECT_NE(answer->body.find(escaped), std::string::npos) << answer->body;
 }
 
 TEST(ByteSizeTextTest, SizesForPeople) {
   const std::pair<std::uint64_t, const char*> cases[] = {
-      {0, "0B"},           {1023, "1023B"},     {1024, "1.0KB"},
-      {1126, "1.1KB"},     {12595, "12.3KB"},   {1048575, "1.0MB"},
-      {4194304, "4.0MB"},  {1288490189, "1.2GB"},
+      {0, "0B"},         {1023, "1023B"},    {1024, "1.0KB"},    {1126, "1.1KB"},
+      {12595, "12.3KB"}, {1048575, "1.0MB"}, {4194304, "4.0MB"}, {1288490189, "1.2GB"},
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(ByteSizeText(bytes), text) << bytes;
 }

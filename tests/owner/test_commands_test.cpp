@@ -48,7 +48,9 @@ TEST_F(TestCommandsTest, TheCardTestSendsFourThingsInOrder) {
   EXPECT_EQ(find(43)[5], "1111");
   EXPECT_EQ(find(43)[6].rfind(forward, 0), 0u);
   EXPECT_EQ(find(43)[7], second);
-  EXPECT_EQ(find(45)[1], platform::Utf8ToGbk(DataDir().string()) + "/图片处理发送/发送图片5.jpg");
+  const std::string sep(1, platform::kPathSeparator);
+  EXPECT_EQ(find(45)[1],
+            platform::Utf8ToGbk(DataDir().string()) + sep + "图片处理发送" + sep + "发送图片5.jpg");
   EXPECT_EQ(find(41)[3], "大图卡片");
   EXPECT_EQ(find(41)[7], "http://img.test/up.jpg");
   EXPECT_EQ(find(34)[3], "链接发送" + second);
@@ -63,12 +65,13 @@ TEST_F(TestCommandsTest, TheVoiceTestSavesTheSongAndSendsIt) {
   song.content_type = "audio/mpeg";
   web.Answer("/song.mp3", song);
   Host().GroupMessage("g1", "m", "语音测试");
-  const std::string file = platform::Utf8ToGbk(DataDir().string()) + "/测试语音.mp3";
+  const std::string file =
+      platform::Utf8ToGbk(DataDir().string()) + platform::kPathSeparator + "测试语音.mp3";
   bool sent = false;
   for (const auto& r : TakeRequests())
     if (r.code == 36) sent = r.fields.at(3) == file;
   EXPECT_TRUE(sent);
-  EXPECT_EQ(ReadFileBytes(DataDir() / platform::GbkToUtf8("测试语音.mp3")),
+  EXPECT_EQ(ReadFileBytes(DataDir() / PathFromGbk("测试语音.mp3")),
             std::string("ID3\0\x01song", 8));
 }
 

@@ -21,8 +21,8 @@ class BindingTest : public PluginTest {
     MemberName("小明");
     // The numbers these tests register already had their one-time usage tip, which the chain
     // would otherwise send after its wait.
-    for (const char* qq : {"123456", "123456789012", "334455", "234567", "345678", "456789",
-                           "999999", "1000000001"})
+    for (const char* qq :
+         {"123456", "123456789012", "334455", "234567", "345678", "456789", "999999", "1000000001"})
       SetIni("用户使用提示.ini", "提示", qq, "假");
   }
   // The member-information service answers with this name (a GBK text).
@@ -178,7 +178,8 @@ TEST_F(BindingTest, AHostileNameCannotCorruptRequestsOrFiles) {
   Say("s1", "绑定123456");
   EXPECT_EQ(Ini("用户QQ取昵称.ini", "QQ取昵称", "123456"), "ab[x]y");
   EXPECT_EQ(Ini("用户昵称取QQ.ini", "昵称取QQ", "ab[x]y"), "123456");
-  IniDocument names = IniDocument::Parse(ReadFileBytes(DataDir() / Utf8("用户昵称取QQ.ini")));
+  IniDocument names =
+      IniDocument::Parse(ReadFileBytes(DataDir() / PathFromGbk("用户昵称取QQ.ini")));
   EXPECT_EQ(names.SectionCount(), 1u);
   EXPECT_EQ(names.KeyNames("昵称取QQ").size(), 1u);
 
@@ -211,8 +212,8 @@ TEST_F(BindingTest, UnboundSendersGetThePromptAndAreCounted) {
   SetIni("机器设置.ini", "绑定QQ提示", "内容", "请绑定[换行]谢谢");
   Host().GroupMessage("g1", "u9", "你好");
   auto first = TakeRequests();
-  std::filesystem::create_directories(DataDir() / Utf8("图片素材"));
-  WriteFileBytes(DataDir() / Utf8("图片素材") / Utf8("绑定提示1.jpg"), "jpeg");
+  std::filesystem::create_directories(DataDir() / PathFromGbk("图片素材"));
+  WriteFileBytes(DataDir() / PathFromGbk("图片素材") / PathFromGbk("绑定提示1.jpg"), "jpeg");
   Host().GroupMessage("g1", "u9", "你好");
   auto second = TakeRequests();
   ASSERT_FALSE(first.empty());
@@ -222,7 +223,7 @@ TEST_F(BindingTest, UnboundSendersGetThePromptAndAreCounted) {
   EXPECT_EQ(first[0].fields[4], "");
   ASSERT_EQ(second[0].code, 34);
   EXPECT_EQ(platform::GbkToUtf8(second[0].fields[4]),
-            (DataDir() / Utf8("图片素材") / Utf8("绑定提示1.jpg")).string());
+            (DataDir() / PathFromGbk("图片素材") / PathFromGbk("绑定提示1.jpg")).string());
   EXPECT_EQ(Ini("机器设置.ini", "总处理消息", "数量"), "3");
   // The prompt's processing time is logged.
   EXPECT_EQ(second.back().code, 1);

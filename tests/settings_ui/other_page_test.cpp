@@ -95,6 +95,7 @@ TEST_F(OtherPageTest, TheCodeNeverReachesThePage) {
 }
 
 TEST_F(OtherPageTest, TheConnectionTestUsesTheBoxesOverStartTls) {
+  RAZI_NEEDS_FAKE_SMTP();
   FakeSmtpServer smtp;
   PointMailAt(smtp);
   Click("侧边按钮_其他设置");
@@ -109,6 +110,7 @@ TEST_F(OtherPageTest, TheConnectionTestUsesTheBoxesOverStartTls) {
 }
 
 TEST_F(OtherPageTest, AnEmptyCodeBoxTestsWithTheStoredCode) {
+  RAZI_NEEDS_FAKE_SMTP();
   FakeSmtpServer smtp;
   PointMailAt(smtp);
   IniStore::WriteValue(kSettingsFile, "邮箱配置", "邮箱授权码", FakeSmtpServer::kCode);
@@ -120,6 +122,7 @@ TEST_F(OtherPageTest, AnEmptyCodeBoxTestsWithTheStoredCode) {
 }
 
 TEST_F(OtherPageTest, ARefusedLoginFailsTheTest) {
+  RAZI_NEEDS_FAKE_SMTP();
   FakeSmtpServer::Options options;
   options.accept_login = false;
   FakeSmtpServer smtp(options);
@@ -129,6 +132,7 @@ TEST_F(OtherPageTest, ARefusedLoginFailsTheTest) {
 }
 
 TEST_F(OtherPageTest, TheTestMailGoesOverTheConnectionTestedLast) {
+  RAZI_NEEDS_FAKE_SMTP();
   FakeSmtpServer smtp;
   PointMailAt(smtp);
   Click("侧边按钮_其他设置");
@@ -151,6 +155,7 @@ TEST_F(OtherPageTest, TheTestMailGoesOverTheConnectionTestedLast) {
 }
 
 TEST_F(OtherPageTest, ABadRecipientShowsTheErrorWithoutTheCode) {
+  RAZI_NEEDS_FAKE_SMTP();
   FakeSmtpServer smtp;
   PointMailAt(smtp);
   Click("按钮_连接邮箱", MailBoxes(FakeSmtpServer::kCode));
@@ -235,6 +240,7 @@ TEST_F(OtherPageTest, TheBroadcastPageOnlyAnnounces) {
 // A long action leaves the request at once with the busy layer shown; until it ends the window
 // takes no other action; then the layer goes and the result box shows.
 TEST_F(OtherPageTest, ALongActionRunsOffTheRequestAndShowsItIsBusy) {
+  RAZI_NEEDS_FAKE_SMTP();
   std::vector<settings_ui::PanelModel::Task> waiting;
   model_.SetTaskRunner(
       [&](settings_ui::PanelModel::Task task) { waiting.push_back(std::move(task)); });

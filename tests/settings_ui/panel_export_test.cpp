@@ -1,12 +1,12 @@
 // The panel opened and closed through the plugin's exports, over a real loopback connection.
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
 #include <cstdlib>
 #include <regex>
 
+#include "support/environment.h"
 #include "support/fake_web_service.h"
+#include "support/loopback_client.h"
 #include "support/plugin_fixture.h"
 
 namespace razi::test {
@@ -16,7 +16,7 @@ class PanelExportTest : public PluginTest {
  protected:
   void SetUp() override {
     PluginTest::SetUp();
-    setenv("RAZI_PANEL_BROWSER", "print", 1);
+    SetEnv("RAZI_PANEL_BROWSER", std::string("print"));
     PointServicesAt(web_.BaseUrl());
     web_.AnswerText("/231897.json", R"({"code":"200","zxbb":"1.0.4"})");
     SetIni("机器设置.ini", "邮箱配置", "邮箱授权码", "AUTHCODE-7d1e");
@@ -25,7 +25,7 @@ class PanelExportTest : public PluginTest {
   }
   void TearDown() override {
     Host().Disable();
-    unsetenv("RAZI_PANEL_BROWSER");
+    UnsetEnv("RAZI_PANEL_BROWSER");
     PluginTest::TearDown();
   }
 
@@ -42,11 +42,11 @@ class PanelExportTest : public PluginTest {
     token_ = match[2];
     return match[0];
   }
-  httplib::Headers PageHeaders() const {
+  LoopbackHeaders PageHeaders() const {
     return {{"Cookie", "razi_panel=" + token_},
             {"Origin", "http://127.0.0.1:" + std::to_string(port_)}};
   }
-  httplib::Result Post(httplib::Client& client, const std::string& control) {
+  std::optional<LoopbackResponse> Post(const LoopbackClient& client, const std::string& control) {
     return client.Post("/api/event", PageHeaders(),
                        R"({"control":")" + Utf8(control) + R"(","action":"click"})",
                        "application/json");
@@ -59,7 +59,7 @@ class PanelExportTest : public PluginTest {
 
 TEST_F(PanelExportTest, OpeningServesThePanelAndLogsTheAddressWithoutTheToken) {
   ASSERT_FALSE(Open().empty());
-  httplib::Client client("127.0.0.1", port_);
+  LoopbackClient client(port_);
   auto first = client.Get("/?token=" + token_);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->status, 303);
@@ -95,26 +95,24 @@ TEST_F(PanelExportTest, CloseButtonDisableAndReopening) {
   const int first_port = port_;
   const std::string first_token = token_;
   {
-    httplib::Client client("127.0.0.1", port_);
+    LoopbackClient client(port_);
     auto closed = Post(client, "按钮_关闭");
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->status, 200);
   }
   Host().Disable();  // waits for the close started by "×"
   {
-    httplib::Client client("127.0.0.1", first_port);
-    client.set_connection_timeout(1);
+    LoopbackClient client(first_port);
     EXPECT_FALSE(client.Get("/api/state", PageHeaders()));
   }
 
   ASSERT_FALSE(Open().empty());
   EXPECT_NE(token_, first_token);
-  httplib::Client client("127.0.0.1", port_);
-  client.set_connection_timeout(1);
+  LoopbackClient client(port_);
   auto state = client.Get("/api/state", PageHeaders());
   ASSERT_TRUE(state);
   EXPECT_EQ(state->status, 200);
-  httplib::Headers old_cookie = {{"Cookie", "razi_panel=" + first_token}};
+  LoopbackHeaders old_cookie = {{"Cookie", "razi_panel=" + first_token}};
   EXPECT_EQ(client.Get("/api/state", old_cookie)->status, 403);
 
   Host().Disable();

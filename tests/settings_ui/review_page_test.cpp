@@ -101,6 +101,7 @@ TEST_F(ReviewPageTest, ARowShowsItsDetails) {
 }
 
 TEST_F(ReviewPageTest, ApprovingPublishesTheSelectedBottleAndTellsTheAuthorInWindowWords) {
+  RAZI_NEEDS_FAKE_SMTP();
   FakeSmtpServer smtp;
   PointMailboxAt(smtp);
   Decisions(true, true);
@@ -129,6 +130,7 @@ TEST_F(ReviewPageTest, ApprovingPublishesTheSelectedBottleAndTellsTheAuthorInWin
 }
 
 TEST_F(ReviewPageTest, RejectingRemovesTheBottleSelectsTheSecondRowBelowAndTellsTheAuthor) {
+  RAZI_NEEDS_FAKE_SMTP();
   FakeSmtpServer smtp;
   PointMailboxAt(smtp);
   Decisions(true, true);
@@ -151,6 +153,7 @@ TEST_F(ReviewPageTest, RejectingRemovesTheBottleSelectsTheSecondRowBelowAndTells
 }
 
 TEST_F(ReviewPageTest, WithBothSettingsOffNobodyIsToldAndNoMailIsSent) {
+  RAZI_NEEDS_FAKE_SMTP();
   FakeSmtpServer smtp;
   PointMailboxAt(smtp);
   Open();
@@ -195,6 +198,7 @@ struct StaleCase {
 class StaleRowTest : public ReviewPageTest, public ::testing::WithParamInterface<StaleCase> {};
 
 TEST_P(StaleRowTest, IsRefusedAndNothingIsPublished) {
+  RAZI_NEEDS_FAKE_SMTP();
   FakeSmtpServer smtp;
   PointMailboxAt(smtp);
   Decisions(true, true);

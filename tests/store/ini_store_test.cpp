@@ -184,6 +184,9 @@ TEST_F(IniStoreTest, FileNamesRelativeToTheDataFolder) {
 }
 
 TEST_F(IniStoreTest, NewFilesAreOwnerOnly) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "POSIX permission bits; Windows files take the folder's access list";
+#endif
   IniStore::WriteValue(kF, "S", "k", "v");
   IniStore::FlushPendingWrites();
   auto perms = std::filesystem::status(File(kF)).permissions();

@@ -10,6 +10,15 @@
 //   EXPECT_TRUE(smtp.StartTlsBeforeAuth());
 #pragma once
 
+// The fake mail server speaks TLS through OpenSSL, which the Windows build of the tests does not
+// have: there it starts nothing, and each test that talks to it begins with RAZI_NEEDS_FAKE_SMTP()
+// and skips (the Windows mail client, over Schannel, is checked by razi-wine-mail-check).
+#if defined(_WIN32)
+#define RAZI_NEEDS_FAKE_SMTP() GTEST_SKIP() << "the fake mail server needs OpenSSL (POSIX only)"
+#else
+#define RAZI_NEEDS_FAKE_SMTP() static_cast<void>(0)
+#endif
+
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -26,10 +35,10 @@ namespace razi::test {
 class FakeSmtpServer {
  public:
   struct Options {
-    bool offer_starttls = true;  // without it, AUTH is offered in the clear (as bait)
+    bool offer_starttls = true;    // without it, AUTH is offered in the clear (as bait)
     bool refuse_starttls = false;  // offers STARTTLS but answers it with 454
-    bool accept_login = true;    // false: every AUTH is refused with 535
-    bool silent = false;         // accepts connections and never says a word
+    bool accept_login = true;      // false: every AUTH is refused with 535
+    bool silent = false;           // accepts connections and never says a word
   };
 
   struct Login {
@@ -39,11 +48,11 @@ class FakeSmtpServer {
   };
 
   struct Mail {
-    std::string from;                // MAIL FROM address, without "<>"
-    std::vector<std::string> to;     // RCPT TO addresses
-    std::string data;                // the message as delivered, dot-stuffing undone
-    std::string subject;             // Subject header, encoded words decoded (UTF-8)
-    std::string body;                // body, transfer encoding undone (UTF-8)
+    std::string from;             // MAIL FROM address, without "<>"
+    std::vector<std::string> to;  // RCPT TO addresses
+    std::string data;             // the message as delivered, dot-stuffing undone
+    std::string subject;          // Subject header, encoded words decoded (UTF-8)
+    std::string body;             // body, transfer encoding undone (UTF-8)
     std::string Header(std::string_view name) const;  // first header of that name, unfolded
     bool over_tls = false;
   };

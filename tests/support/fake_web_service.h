@@ -8,24 +8,26 @@
 //
 // A fixture may stall: its answer waits until ReleaseStalls() (or the end of the service), so a
 // client's time-out can be tested without the test sleeping. With Tls::kSelfSigned the service
-// speaks HTTPS with a certificate generated at start that no client trusts.
+// speaks HTTPS with a certificate generated at start that no client trusts (POSIX only).
+//
+// The fixtures and the record are portable; the connections are served by a transport of each
+// platform (fake_web_transport.h).
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
-namespace httplib {
-class Server;
-}
-
 namespace razi::test {
+
+class FakeWebTransport;
 
 struct FakeResponse {
   int status = 200;
@@ -84,10 +86,11 @@ class FakeWebService {
   int StalledCount() const;
 
  private:
-  void Handle(const void* request, void* response);
+  // Records a request and finds its fixture, waiting while it stalls; nullopt for an unknown path
+  // (answered 404).
+  std::optional<FakeResponse> Respond(const RecordedRequest& request);
 
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
+  std::unique_ptr<FakeWebTransport> transport_;
   int port_ = 0;
   bool tls_ = false;
   mutable std::mutex mutex_;

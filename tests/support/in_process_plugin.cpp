@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "store/ini_document.h"
 #include "store/ini_store.h"
+#include "support/environment.h"
 #include "web/network_clock.h"
 
 namespace razi::test {
@@ -40,15 +41,14 @@ sim::SimHost& InProcessPluginTest::Host() {
 void InProcessPluginTest::SetUp() {
   IniStore::ResetCache();
   ResetNetworkClock();
-  setenv("RAZI_RUN_DIR", run_dir_.Path().c_str(), 1);
+  SetEnv("RAZI_RUN_DIR", run_dir_.Path());
   previous_wait_ = ReplaceWait([this](std::int64_t ms) { waits_.push_back(ms); });
   Host().OverrideContext(std::nullopt);
   Host().ResetAnswers();
   // Files are written back at the end of every export (after its journal record), so a test
   // reads on disk what the export left.
   std::filesystem::create_directories(DataDir());
-  WriteFileBytes(DataDir() / platform::GbkToUtf8("机器设置.ini"),
-                 "[存储设置]\r\n写回延迟毫秒=0\r\n");
+  WriteFileBytes(DataDir() / PathFromGbk("机器设置.ini"), "[存储设置]\r\n写回延迟毫秒=0\r\n");
   Host().Initialize();
   Host().Enable();
   // Every web service at a closed local port unless the test points them elsewhere.
@@ -66,7 +66,7 @@ void InProcessPluginTest::TearDown() {
   IniStore::ResetCache();
   ResetNetworkClock();
   SetDataDir("");
-  unsetenv("RAZI_RUN_DIR");
+  UnsetEnv("RAZI_RUN_DIR");
 }
 
 std::string InProcessPluginTest::Utf8(const std::string& gbk) { return platform::GbkToUtf8(gbk); }
@@ -86,13 +86,13 @@ std::vector<std::string> InProcessPluginTest::SentTexts(const std::vector<sim::R
 
 std::string InProcessPluginTest::Ini(const std::string& file, const std::string& section,
                                      const std::string& key) const {
-  return IniDocument::Parse(ReadFileBytes(DataDir() / platform::GbkToUtf8(file)))
+  return IniDocument::Parse(ReadFileBytes(DataDir() / PathFromGbk(file)))
       .Value(section, key, "<none>");
 }
 
 void InProcessPluginTest::SetIni(const std::string& file, const std::string& section,
                                  const std::string& key, const std::string& value) const {
-  const auto path = DataDir() / platform::GbkToUtf8(file);
+  const auto path = DataDir() / PathFromGbk(file);
   IniDocument doc = IniDocument::Parse(ReadFileBytes(path));
   doc.SetValue(section, key, value);
   WriteFileBytes(path, doc.Serialize());

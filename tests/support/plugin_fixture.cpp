@@ -2,18 +2,37 @@
 
 #include <cstdlib>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "platform/platform.h"
 #include "store/ini_document.h"
+#include "support/environment.h"
 
 namespace razi::test {
 
 namespace fs = std::filesystem;
 
+namespace {
+// The plugin library (UTF-8 path): on Windows razi.dll beside the test program, wherever the
+// build folder is seen from (Wine sees the build machine's folders under a drive letter).
+std::string PluginPath() {
+#if defined(_WIN32)
+  std::wstring exe(32768, L'\0');
+  exe.resize(GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size())));
+  return Utf8Path(fs::path(exe).parent_path() / "razi.dll");
+#else
+  return RAZI_PLUGIN_PATH;
+#endif
+}
+}  // namespace
+
 sim::SimHost& PluginTest::Host() {
   static sim::SimHost* host = [] {
     auto* loaded = new sim::SimHost();
     std::string error;
-    if (!loaded->Load(RAZI_PLUGIN_PATH, &error)) {
+    if (!loaded->Load(PluginPath(), &error)) {
       ADD_FAILURE() << error;
     }
     return loaded;
@@ -22,14 +41,14 @@ sim::SimHost& PluginTest::Host() {
 }
 
 void PluginTest::SetUp() {
-  setenv("RAZI_RUN_DIR", run_dir_.Path().c_str(), 1);
+  SetEnv("RAZI_RUN_DIR", run_dir_.Path());
   Host().OverrideContext(std::nullopt);
   Host().ResetAnswers();
   // Tests read the data files right after an export returns, so the store writes its files back
   // at the end of every export (after appending the export's journal record) instead of a
   // moment later on its own thread.
   fs::create_directories(DataDir());
-  WriteFileBytes(DataDir() / Utf8("机器设置.ini"), "[存储设置]\r\n写回延迟毫秒=0\r\n");
+  WriteFileBytes(DataDir() / PathFromGbk("机器设置.ini"), "[存储设置]\r\n写回延迟毫秒=0\r\n");
   plugin_info_ = Host().Initialize();
   Host().Enable();
   // No test reaches the internet: every web service points at a closed local port unless the
@@ -41,7 +60,7 @@ void PluginTest::SetUp() {
 void PluginTest::TearDown() {
   Host().OverrideContext(std::nullopt);
   Host().TakeRequests();
-  unsetenv("RAZI_RUN_DIR");
+  UnsetEnv("RAZI_RUN_DIR");
 }
 
 std::filesystem::path PluginTest::DataDir() const {
@@ -50,12 +69,13 @@ std::filesystem::path PluginTest::DataDir() const {
 
 std::string PluginTest::Ini(const std::string& file, const std::string& section,
                             const std::string& key) const {
-  return IniDocument::Parse(ReadFileBytes(DataDir() / Utf8(file))).Value(section, key, "<none>");
+  return IniDocument::Parse(ReadFileBytes(DataDir() / PathFromGbk(file)))
+      .Value(section, key, "<none>");
 }
 
 void PluginTest::SetIni(const std::string& file, const std::string& section, const std::string& key,
                         const std::string& value) const {
-  const fs::path path = DataDir() / Utf8(file);
+  const fs::path path = DataDir() / PathFromGbk(file);
   IniDocument doc = IniDocument::Parse(ReadFileBytes(path));
   doc.SetValue(section, key, value);
   WriteFileBytes(path, doc.Serialize());
@@ -72,7 +92,7 @@ void PluginTest::Bind(const std::string& sender, const std::string& qq) const {
 }
 
 bool PluginTest::DataFileExists(const std::string& file) const {
-  return fs::exists(DataDir() / Utf8(file));
+  return fs::exists(DataDir() / PathFromGbk(file));
 }
 
 std::string PluginTest::Utf8(const std::string& gbk) { return platform::GbkToUtf8(gbk); }

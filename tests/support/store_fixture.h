@@ -25,7 +25,7 @@ class StoreTest : public ::testing::Test {
   }
   // Path of a data file named in GBK.
   std::filesystem::path File(const std::string& gbk_name) const {
-    return dir_.Path() / platform::GbkToUtf8(gbk_name);
+    return dir_.Path() / PathFromGbk(gbk_name);
   }
   std::string Disk(const std::string& gbk_name) const { return ReadFileBytes(File(gbk_name)); }
   void Put(const std::string& gbk_name, const std::string& bytes) const {

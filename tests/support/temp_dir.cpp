@@ -28,6 +28,14 @@ std::string TempDir::GbkPath() const {
   return platform::Utf8ToGbk(path_.string()) + platform::kPathSeparator;
 }
 
+std::filesystem::path PathFromUtf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::filesystem::path PathFromGbk(std::string_view gbk) {
+  return PathFromUtf8(platform::GbkToUtf8(gbk));
+}
+
 std::string ReadFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream data;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace razi::test {
 
@@ -20,6 +21,12 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// A path from a UTF-8 text. (On Windows std::filesystem takes a narrow text in the C runtime's
+// code page, not as UTF-8, and the plugin's files have Chinese names.)
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+// A path from a GBK text, such as a file name written in a test.
+std::filesystem::path PathFromGbk(std::string_view gbk);
 
 // Reads a whole file (empty when missing).
 std::string ReadFileBytes(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/environment.h"
 #include "support/fake_web_service.h"
 
 namespace razi::web {
@@ -136,6 +137,8 @@ TEST_F(HttpClientTest, RedirectsFollowedOrNot) {
 }
 
 TEST_F(HttpClientTest, PostRedirectContinuesAsGet) {
+  if (test::RunningUnderWine())
+    GTEST_SKIP() << "Wine's WinHTTP keeps the POST's Content-Length on the GET after a 302";
   FakeResponse moved;
   moved.status = 302;
   moved.headers = {{"Location", "/target"}};
@@ -163,6 +166,8 @@ TEST_F(HttpClientTest, RedirectToAnotherSchemeIsRefused) {
 }
 
 TEST_F(HttpClientTest, StalledServerTimesOut) {
+  if (test::RunningUnderWine())
+    GTEST_SKIP() << "Wine's WinHTTP does not give up on a stalled answer at the receive time-out";
   FakeResponse slow;
   slow.body = "late";
   slow.stall = true;
@@ -356,6 +361,9 @@ TEST(HttpClientNoServer, UnreachableServerGivesEmptyResults) {
 }
 
 TEST(HttpClientTls, ServerWithAnUntrustedCertificateIsRefused) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the fake web service speaks TLS through OpenSSL (POSIX only)";
+#endif
   FakeWebService web(FakeWebService::Tls::kSelfSigned);
   web.AnswerText("/secret", "should not be read");
   WebOptions o;

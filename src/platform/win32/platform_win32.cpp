@@ -122,8 +122,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
   wchar_t suffix[40];
   std::swprintf(suffix, 40, L".%08lx%08lx.tmp", GetCurrentThreadId(), GetTickCount());
   std::wstring temp = target + suffix;
-  HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   bool ok = WriteAll(h, bytes);
   if (ok && !FlushFileBuffers(h)) ok = false;
@@ -264,7 +264,20 @@ LocalDateTime LocalNow() {
 }
 
 std::string GbkToUtf8(std::string_view gbk) { return FromWide(ToWide(gbk, 936), CP_UTF8); }
-std::string Utf8ToGbk(std::string_view utf8) { return FromWide(ToWide(utf8, CP_UTF8), 936); }
+std::string Utf8ToGbk(std::string_view utf8) {
+  // Code page 936 holds no character beyond the Basic Multilingual Plane. Each such character (a
+  // surrogate pair in UTF-16) becomes one "?", as on POSIX, not one for each half.
+  const std::wstring wide = ToWide(utf8, CP_UTF8);
+  std::wstring plane;
+  plane.reserve(wide.size());
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size() &&
+                      wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF;
+    plane += pair ? L'?' : wide[i];
+    if (pair) ++i;
+  }
+  return FromWide(plane, 936);
+}
 
 namespace {
 // Windows code page of a character set as web pages and callers spell it; 0 when unknown.

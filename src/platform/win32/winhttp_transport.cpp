@@ -110,11 +110,26 @@ bool CrackTarget(std::wstring_view url, Target* target) {
   return true;
 }
 
-// Follows the redirects of one request: whether one led away from the server it started at.
+// Follows the redirects of one request: whether one led away from the server it started at, and
+// whether one named a scheme other than http or https.
 struct RedirectWatch {
   Target start;
   bool left_server = false;
+  bool other_scheme = false;
 };
+
+// The scheme of an address in lower case ("http"); empty for a relative one.
+std::wstring SchemeOf(const std::wstring& location) {
+  std::wstring scheme;
+  for (wchar_t c : location) {
+    if (c == L':') return scheme;
+    const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+    const bool other = (c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == L'.';
+    if (!letter && !(other && !scheme.empty())) return {};
+    scheme += static_cast<wchar_t>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
+  }
+  return {};
+}
 
 bool SameServer(const Target& a, const Target& b) {
   if (a.secure != b.secure || a.port != b.port) return false;
@@ -130,6 +145,14 @@ void CALLBACK OnRedirect(HINTERNET, DWORD_PTR context, DWORD status, void* info,
   // A path of its own ("/x", not "//host/x") stays on the server.
   if (location.size() >= 1 && location[0] == L'/' && (location.size() < 2 || location[1] != L'/'))
     return;
+  // Only web addresses are followed; WinHTTP itself does not refuse every other scheme (Wine's
+  // takes "file:///x" for a path on the same server).
+  if (const std::wstring scheme = SchemeOf(location);
+      !scheme.empty() && scheme != L"http" && scheme != L"https") {
+    watch->other_scheme = true;
+    watch->left_server = true;
+    return;
+  }
   Target next;
   if (!CrackTarget(location, &next) || !SameServer(watch->start, next)) watch->left_server = true;
 }
@@ -294,7 +317,8 @@ class WinHttpTransport final : public HttpTransport {
       if (!WinHttpSendRequest(h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, body, body_size, body_size,
                               watch_context))
         return Fail(&result, SendFailure(GetLastError()));
-      if (!WinHttpReceiveResponse(h, nullptr)) return Fail(&result, HttpFailure::kReceive);
+      if (!WinHttpReceiveResponse(h, nullptr) || watch.other_scheme)
+        return Fail(&result, HttpFailure::kReceive);
       DWORD status = 0;
       if (!QueryNumber(h, WINHTTP_QUERY_STATUS_CODE, &status))
         return Fail(&result, HttpFailure::kReceive);
