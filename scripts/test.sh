@@ -35,7 +35,7 @@ step "The 32-bit plugin under Wine"
 scripts/check-windows.sh build/windows
 
 step "The suite under wine64"
-scripts/wine64-suite.sh --no-build
+scripts/wine64-suite.sh
 
 step "The suite as one process, in random order"
 build/dev/razi_tests --gtest_shuffle --gtest_brief=1

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 build=build/windows64
 if [[ ! -f $build/build.ninja ]]; then cmake --preset windows64 >/dev/null; fi
-cmake --build --preset windows64 -j"${RAZI_JOBS:-2}" --target razi_tests razi razi_store_writer
+cmake --build --preset windows64 -j"${RAZI_JOBS:-2}" --target razi_tests razi
 
 command -v wine >/dev/null || { echo "wine is missing (apt-get install wine wine64)"; exit 1; }
 # wine32 on a machine that runs no 32-bit programs makes /usr/bin/wine fail even for 64-bit ones.
