@@ -39,8 +39,14 @@ export HOME=/root WINEPREFIX=/root/.wine WINEARCH=win32 WINEDEBUG=-all LANG=C.UT
 cd "${WORK:-/}"
 # Input and output go through pipes: on a terminal Wine's console would draw the output with
 # escape codes and read keys instead of lines.
+# The console is copied into a pipe by a reader of its own, which never sees an end and is
+# stopped when the command has ended.
 if [ "$CONSOLE" = 1 ]; then input=/dev/ttyS0; else input=/dev/null; fi
-cat "$input" | { /bin/bash /mnt/ctl/command 2>&1; echo $? >/mnt/ctl/rc.tmp; } | cat >/dev/ttyS0
+mkfifo /tmp/console-input
+cat "$input" >/tmp/console-input &
+reader=$!
+{ /bin/bash /mnt/ctl/command </tmp/console-input 2>&1; echo $? >/mnt/ctl/rc.tmp; } | cat >/dev/ttyS0
+kill "$reader" 2>/dev/null
 mv /mnt/ctl/rc.tmp /mnt/ctl/rc
 cd /
 sync

@@ -212,7 +212,7 @@ async function startHost(run, runDir) {
   });
   try {
     const found = await Promise.race([address, timeout]);
-    return { child, address: found, output: () => output, say: (line) => child.stdin.write(line + '\n'), wine: run.wine };
+    return { child, address: found, output: () => output, say: (line) => child.stdin.write(line + '\n'), wine: run.wine, vm: run.vm };
   } catch (e) {
     child.kill('SIGKILL');
     throw e;

@@ -284,9 +284,11 @@ check('wine: razi.dll serves the home and basic settings pages', async () => {
   const browser = await openBrowser();
   try {
     const page = await browser.context.newPage();
-    page.setDefaultTimeout(120000);  // a Wine process answers slowly, most of all under emulation
+    // A Wine process answers slowly, most of all in the emulated machine.
+    const slow = host.vm ? 300000 : 60000;
+    page.setDefaultTimeout(2 * slow);
     await page.goto(host.address);
-    await page.locator('#window[data-glow="rgb(0, 136, 255)"]').waitFor({ timeout: 60000 });
+    await page.locator('#window[data-glow="rgb(0, 136, 255)"]').waitFor({ timeout: slow });
     assert.equal(await control(page, '连接状态').textContent(), '●连接成功！');
     await shot(page, 'wine-1-home');
     await control(page, '侧边按钮_基本设置').click();
