@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_ini_file.h"
 #include "platform/platform.h"
 #include "sim_host.h"
 #include "store/ini_document.h"
@@ -23,13 +24,7 @@ namespace fs = std::filesystem;
 using razi::platform::GbkToUtf8;
 
 // Texts in this file are already GBK (the sources compile to code page 936).
-void SetIni(const fs::path& data, const std::string& file, const std::string& section,
-            const std::string& key, const std::string& value) {
-  const fs::path path = data / GbkToUtf8(file);
-  razi::IniDocument doc = razi::IniDocument::Parse(razi::test::ReadFileBytes(path));
-  doc.SetValue(section, key, value);
-  razi::test::WriteFileBytes(path, doc.Serialize());
-}
+using razi::bench::SetIni;
 
 std::string Sender(int i) {
   // 32-character ids, as the host gives them.

@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_ini_file.h"
 #include "platform/platform.h"
 #include "sim_host.h"
 #include "store/ini_document.h"
@@ -91,13 +92,7 @@ std::size_t ResidentBytes() {
 }
 
 // Texts in this file are already GBK (the sources compile to code page 936).
-void SetIni(const fs::path& data, const std::string& file, const std::string& section,
-            const std::string& key, const std::string& value) {
-  const fs::path path = data / GbkToUtf8(file);
-  razi::IniDocument doc = razi::IniDocument::Parse(razi::test::ReadFileBytes(path));
-  doc.SetValue(section, key, value);
-  razi::test::WriteFileBytes(path, doc.Serialize());
-}
+using razi::bench::SetIni;
 
 fs::path DataFolderOf(const fs::path& run) { return run / "plugin_data" / "razi"; }
 

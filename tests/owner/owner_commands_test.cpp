@@ -1,6 +1,8 @@
 // Owner commands through the exports: rights, the grant, the lookups and the version check.
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "platform/platform.h"
 #include "support/fake_web_service.h"
 #include "support/in_process_plugin.h"
@@ -33,20 +35,23 @@ class OwnerCommandsTest : public InProcessPluginTest {
   }
 };
 
+// The owner commands of the group chat and the refusal each answers to anyone else.
+constexpr std::pair<const char*, const char*> kOwnerCommands[] = {
+    {"运行状态", "无权限！"},
+    {"QQ绑定12345", "无权限！"},
+    {"发图 http://p.test/a.jpg", "无权限！"},
+    {"复读 你好", "无权限！"},
+    {"检测更新", "无权限！"},
+    {"更新日志", "无权限！"},
+    {"加积分300*50", "你无权限操作！"},
+};
+
 TEST_F(OwnerCommandsTest, EveryOwnerCommandRefusesOthersWithItsOwnText) {
   // The administrator number has no rights either.
   SetIni("机器设置.ini", "超管QQ", "QQ", "300");
   SetIni("积分数据.ini", "积分数量", "300", "5");
-  const std::pair<const char*, const char*> cases[] = {
-      {"运行状态", "无权限！"},
-      {"QQ绑定12345", "无权限！"},
-      {"发图 http://p.test/a.jpg", "无权限！"},
-      {"复读 你好", "无权限！"},
-      {"检测更新", "无权限！"},
-      {"更新日志", "无权限！"},
-      {"加积分300*50", "你无权限操作！"},
-  };
-  for (const auto& [text, refusal] : cases) EXPECT_EQ(Send("m", text), Texts{refusal}) << text;
+  for (const auto& [text, refusal] : kOwnerCommands)
+    EXPECT_EQ(Send("m", text), Texts{refusal}) << text;
   EXPECT_EQ(Ini("积分数据.ini", "积分数量", "300"), "5");
 }
 
@@ -63,25 +68,18 @@ TEST_F(OwnerCommandsTest, TheFallbackNumberIsNobodysOwner) {
   SetIni("积分数据.ini", "积分数量", "300", "5");
   SetIni("漂流瓶审核数据.ini", "1000", "用户QQ", "300");
   SetIni("漂流瓶数据.ini", "1001", "用户QQ", "300");
-  const std::pair<const char*, const char*> group_commands[] = {
-      {"运行状态", "无权限！"},
-      {"QQ绑定12345", "无权限！"},
-      {"发图 http://p.test/a.jpg", "无权限！"},
-      {"复读 你好", "无权限！"},
-      {"检测更新", "无权限！"},
-      {"更新日志", "无权限！"},
-      {"加积分300*50", "你无权限操作！"},
-      {"备份数据", "你无权限操作！"},
-      {"审核列表", "你无权限操作！"},
-      {"通过1000", "你无权限操作！"},
-      {"拒绝1000", "你无权限操作！"},
-      {"删除1001", "你无权限操作！"},
-      {"推荐1001", "你无权限操作！"},
+  // The owner commands, then the backup and the review commands.
+  const std::pair<const char*, const char*> more_commands[] = {
+      {"备份数据", "你无权限操作！"}, {"审核列表", "你无权限操作！"},
+      {"通过1000", "你无权限操作！"}, {"拒绝1000", "你无权限操作！"},
+      {"删除1001", "你无权限操作！"}, {"推荐1001", "你无权限操作！"},
   };
   for (const char* owner_setting : {"", "未绑定", " "}) {
     SetIni("机器设置.ini", "主人QQ", "QQ", owner_setting);
-    for (const auto& [text, refusal] : group_commands)
-      EXPECT_EQ(Send("f", text), Texts{refusal}) << text << " / " << owner_setting;
+    using Commands = std::span<const std::pair<const char*, const char*>>;
+    for (Commands commands : {Commands(kOwnerCommands), Commands(more_commands)})
+      for (const auto& [text, refusal] : commands)
+        EXPECT_EQ(Send("f", text), Texts{refusal}) << text << " / " << owner_setting;
     Host().PrivateMessage("f", "循环漂流瓶3");
     Texts whispered;
     for (const auto& r : TakeRequests())
