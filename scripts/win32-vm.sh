@@ -28,7 +28,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 guest="$here/win32-vm"
-cache=${RAZI_VM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/razi-win32-vm}
+home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+cache=${RAZI_VM_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/razi-win32-vm}
 suite=bookworm
 # What the guest holds. A change here, or to guest-init.sh, rebuilds the image.
 guest_packages=(linux-image-amd64 initramfs-tools kmod iproute2 procps python3 openssl
