@@ -72,24 +72,26 @@ panel_check() {
     tmp="$build/e2e-tmp"
     rm -rf "$tmp" && mkdir -p "$tmp"
   fi
+  # In the emulated machine the check gets a second boot when the first fails: once, in a
+  # fresh clone on a loaded machine, the home page never showed its announcement there (it has
+  # passed every run since). The first failure's output stays in the log; two fail the run.
+  local tries=1
+  if [[ $mode == --wine-vm ]]; then tries=2; fi
   if command -v node >/dev/null 2>&1; then
-    set +e
-    TMPDIR=$tmp node "$repo/tests/e2e/panel.e2e.js" "$mode" --host "$build/razi-host.exe" \
-      --plugin "$build/razi.dll" --shots "$shots"
-    status=$?
-    set -e
+    for ((try = 1; try <= tries; try++)); do
+      set +e
+      TMPDIR=$tmp node "$repo/tests/e2e/panel.e2e.js" "$mode" --host "$build/razi-host.exe" \
+        --plugin "$build/razi.dll" --shots "$shots"
+      status=$?
+      set -e
+      if [[ $status -eq 0 || $status -eq 77 ]]; then break; fi
+      if [[ $try -lt $tries ]]; then echo "NOTICE: the Wine panel check failed (above); once more"; fi
+    done
   fi
   case $status in
     0) echo "ok: the panel of razi.dll answers Chromium under Wine (screenshots in $shots)";;
     77) echo "NOTICE: the Wine panel check is skipped (node, Chromium or playwright-core missing)";;
-    *)
-      # In the emulated machine the home page has been seen to miss its announcement now and then
-      # (the glow stays grey); until that is understood there it is reported, not fatal.
-      if [[ $mode == --wine-vm ]]; then
-        echo "NOTICE: the Wine panel check in the virtual machine failed (see above); not fatal yet"
-      else
-        echo "the Wine panel check failed"; exit 1
-      fi;;
+    *) echo "the Wine panel check failed"; exit 1;;
   esac
 }
 

@@ -9,11 +9,21 @@
 #   6. the Linux suite once more as one process in random order (no test may lean on another),
 #   7. every fuzz target for 20 s (scripts/fuzz.sh; scripts/fuzz.sh --long for the long run).
 # The virtual machine runs only when nothing compiles beside it: both want the two processors.
+# Its disk (download and unpacking, little processor) is made in the background from the start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --all
 
 step() { echo "== $1 ($(date -u +%H:%M:%S), ${SECONDS} s in)"; }
+
+. scripts/win32-vm/runs-32bit.sh
+disk_job="" disk_log=""
+if ! runs_32bit; then
+  disk_log=$(mktemp)
+  scripts/win32-vm.sh image --disk >"$disk_log" 2>&1 &
+  disk_job=$!
+  echo "== the virtual machine's disk is made in the background (log: $disk_log)"
+fi
 
 step "Linux build and tests"
 cmake --preset dev >/dev/null
@@ -32,6 +42,13 @@ cmake --preset windows64 >/dev/null
 cmake --build --preset windows64
 
 step "The 32-bit plugin under Wine"
+if [[ -n "$disk_job" ]]; then
+  disk_status=0
+  wait "$disk_job" || disk_status=$?
+  cat "$disk_log"
+  rm -f "$disk_log"
+  [[ $disk_status -eq 0 ]] || { echo "the virtual machine's disk could not be made"; exit 1; }
+fi
 scripts/check-windows.sh build/windows
 
 step "The suite under wine64"

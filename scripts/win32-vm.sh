@@ -3,8 +3,11 @@
 # whose own kernel runs none. It is emulated with qemu-system-x86_64 (software emulation; no KVM
 # needed) and made from Debian's packages only.
 #
-#   scripts/win32-vm.sh image
-#       Builds the machine's disk image if it is missing or its package list changed.
+#   scripts/win32-vm.sh image [--disk]
+#       Builds the machine's disk image if it is missing or its package list changed. With
+#       --disk only the disk (Debian and the packages, made in a chroot here; mostly download
+#       and unpacking), not the first boot, which emulates a processor for minutes: the disk can
+#       be made while this machine compiles, the boot is better left for when it does not.
 #   scripts/win32-vm.sh run [OPTION]... DIR -- COMMAND [ARG]...
 #       Boots the machine (building the image first if needed), runs COMMAND in DIR, which the
 #       guest sees at the same path (files read and written in place), and exits with the
@@ -56,16 +59,25 @@ stamp_disk() {
 prefix_version=win32-1  # raise when the first boot changes
 stamp() { echo "$(stamp_disk)-$prefix_version"; }
 
+# build_image [--disk]: one builder at a time (a second one waits, then finds the image made).
 build_image() {
+  mkdir -p "$cache"
+  exec 9>"$cache/lock"
+  flock 9
   local want
   want=$(stamp)
   if [[ -f "$cache/image.raw" && "$(cat "$cache/stamp" 2>/dev/null)" == "$want" ]]; then
+    exec 9>&-
     return 0
   fi
   local started=$SECONDS
   if [[ ! -f "$cache/image.raw" || "$(cat "$cache/stamp.disk" 2>/dev/null)" != "$(stamp_disk)" ]]; then
     make_disk
     stamp_disk >"$cache/stamp.disk"
+  fi
+  if [[ "${1:-}" == --disk ]]; then
+    exec 9>&-
+    return 0
   fi
   # The first boot makes the Wine prefix (wineboot takes minutes under emulation); it is kept
   # in the image, so every later run starts with it. A 32-bit prefix: in a 64-bit one, Wine 8
@@ -80,6 +92,7 @@ build_image() {
   fi
   echo "$want" >"$cache/stamp"
   log "image ready ($((SECONDS - started)) s)"
+  exec 9>&-
 }
 
 # The disk image: Debian from debootstrap, the packages, the init; no Wine prefix yet.
@@ -173,11 +186,15 @@ boot() {
   return "$rc"
 }
 
-usage() { sed -n '2,21p' "$0"; exit 2; }
+usage() { sed -n '2,25p' "$0"; exit 2; }
 
 case "${1:-}" in
   image)
-    build_image
+    case "${2:-}" in
+      "") build_image;;
+      --disk) build_image --disk;;
+      *) usage;;
+    esac
     ;;
   run)
     shift

@@ -261,9 +261,12 @@ async function shot(page, dir, name) {
   await page.screenshot({ path: path.join(dir, name + '.png') });
 }
 
-// Waits until the condition holds (the page renders the model a moment after each change).
+// Waits until the condition holds (the page renders the model a moment after each change, and
+// data files are written back a moment after the change). The bound is generous: on a machine
+// busy with builds a write-back has been seen to take over 10 s.
 async function until(condition, what) {
-  for (let i = 0; i < 200; i++) {
+  const deadline = Date.now() + 90000;
+  while (Date.now() < deadline) {
     if (await condition()) return;
     await new Promise((r) => setTimeout(r, 50));
   }

@@ -305,8 +305,21 @@ check('wine: razi.dll serves the home and basic settings pages', async () => {
     await page.locator('#closed').waitFor();
     assert.equal(await portClosed(port), true);
   } catch (e) {
-    // What the host printed tells a crash of the Wine process from a wrong answer.
-    const note = '\nrazi-host (exit ' + host.child.exitCode + ', signal ' + host.child.signalCode + '):\n' + host.output();
+    // What the page showed, what the fake service was asked and what the host printed tell a
+    // crash of the Wine process from a request that never arrived or a wrong answer.
+    let shown = '';
+    try {
+      const page = browser.context.pages()[0];
+      await shot(page, 'wine-failure');
+      shown = await page.evaluate(() => ['连接状态', '插件公告'].map((name) => {
+        const el = document.querySelector('[data-control="' + name + '"]');
+        return name + ': ' + (el ? el.textContent : '(none)');
+      }).join('\n') + '\nglow: ' + document.querySelector('#window').getAttribute('data-glow'));
+    } catch (ignored) {
+      shown = '(the page could not be read)';
+    }
+    const note = '\npage:\n' + shown + '\nfake service requests: ' + JSON.stringify(fake.requests) +
+      '\nrazi-host (exit ' + host.child.exitCode + ', signal ' + host.child.signalCode + '):\n' + host.output();
     if (e instanceof Error) { e.message += note; e.stack = (e.stack || '') + note; }
     // Stopping the host below may fail too and would hide this.
     console.log('failed: ' + (e && e.stack ? e.stack : e));

@@ -34,6 +34,9 @@ function startMailServer() {
           .split('\n').filter(Boolean).map((l) => JSON.parse(l)).filter((r) => r.port === Number(starttls)),
         mails: function () { return this.records().filter((r) => r.event === 'mail'); },
         stop: () => { child.stdin.end(); fs.rmSync(dir, { recursive: true, force: true }); },
+        // While held, a new connection gets no greeting: the client is seen waiting.
+        hold: () => fs.writeFileSync(path.join(dir, 'hold'), ''),
+        release: () => fs.rmSync(path.join(dir, 'hold'), { force: true }),
       });
     });
     child.on('exit', (code) => reject(new Error('the fake mail server ended: ' + code)));
@@ -196,16 +199,14 @@ check('other settings: mail over STARTTLS, the code never sent to the page, the 
     assert.equal(await control(page, '标签_邮箱授权码状态').textContent(), '已保存授权码（不显示；留空保存则保留原授权码）');
     await shot(page, '6-其他设置');
 
-    // The connection test with the box left empty uses the stored code, over STARTTLS.
-    await page.evaluate(() => {
-      window.busySeen = [];
-      const layer = document.querySelector('[data-control="处理中"]');
-      new MutationObserver(() => { if (!layer.hidden) window.busySeen.push(layer.textContent); })
-        .observe(layer, { attributes: true, childList: true, characterData: true, subtree: true });
-    });
+    // The connection test with the box left empty uses the stored code, over STARTTLS. The mail
+    // server holds its greeting until the page has shown that it is busy.
+    const busy = control(page, '处理中');
+    smtp.hold();
     await control(page, '按钮_连接邮箱').click();
+    await h.until(async () => (await busy.isVisible()) && (await busy.textContent()) === '正在连接邮箱服务器……', 'the busy notice');
+    smtp.release();
     await h.expectBox(page, '邮箱服务器连接成功！');
-    assert.ok((await page.evaluate(() => window.busySeen)).includes('正在连接邮箱服务器……'), 'the page showed it was busy');
     await h.dismissBox(page);
     const commands = smtp.records().filter((r) => r.event === 'command').map((r) => r.verb);
     assert.deepEqual(commands.slice(0, 4), ['EHLO', 'STARTTLS', 'EHLO', 'AUTH']);
@@ -223,9 +224,11 @@ check('other settings: mail over STARTTLS, the code never sent to the page, the 
     await control(page, '编辑框_收信地址').fill('friend@example.org');
     await control(page, '编辑框_邮件标题').fill('测试可用');
     await control(page, '编辑框_邮件内容').fill('第一行\n第二行');
+    smtp.hold();
     await control(page, '按钮_发送邮件').click();
+    await h.until(async () => (await busy.isVisible()) && (await busy.textContent()) === '正在发送测试邮件……', 'the busy notice of the test mail');
+    smtp.release();
     await h.expectBox(page, '邮件发送成功！');
-    assert.ok((await page.evaluate(() => window.busySeen)).includes('正在发送测试邮件……'));
     await shot(page, '6-其他设置-测试邮件');
     await h.dismissBox(page);
     const mail = smtp.mails()[0];

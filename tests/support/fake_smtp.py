@@ -18,8 +18,10 @@ trust and the file of records, one JSON object a line, each written before the s
   {"port": P, "event": "auth", "user": U, "password": W, "tls": true}
   {"port": P, "event": "mail", "from": F, "to": [T], "subject": S, "body": B, "tls": true}
 
-Subject and body are decoded (MIME encoded words, transfer encoding, charset). Serves until its
-standard input closes or the time limit passes (default 600 s).
+Subject and body are decoded (MIME encoded words, transfer encoding, charset). While a file
+named "hold" exists in FOLDER, a new connection gets no greeting (a test sees its client waiting,
+then removes the file). Serves until its standard input closes or the time limit passes (default
+600 s).
 """
 import base64
 import email.parser
@@ -32,12 +34,14 @@ import ssl
 import subprocess
 import sys
 import threading
+import time
 
 FOLDER = sys.argv[1]
 LIMIT = float(sys.argv[2]) if len(sys.argv) > 2 else 600.0
 CERT = os.path.join(FOLDER, "fake-smtp-cert.pem")
 KEY = os.path.join(FOLDER, "fake-smtp-key.pem")
 RECORDS = os.path.join(FOLDER, "fake-smtp-records.jsonl")
+HOLD = os.path.join(FOLDER, "hold")
 record_lock = threading.Lock()
 
 
@@ -92,6 +96,8 @@ class Conversation(socketserver.BaseRequestHandler):
 
     def converse(self):
         port = self.server.server_address[1]
+        while os.path.exists(HOLD):
+            time.sleep(0.02)
         self.send("220 fake.smtp ESMTP ready\r\n")
         sender, recipients = "", []
         while True:
