@@ -37,11 +37,13 @@ if [[ $need_i386 -eq 1 ]] && ! dpkg --print-foreign-architectures | grep -qx i38
   updated_needed=1
 fi
 
+# One query for all of them (names of this machine's own architecture may carry it, or not).
+native=$(dpkg --print-architecture)
+installed=$(dpkg-query -W -f='${binary:Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+  awk -v native=":$native" '/ install ok installed$/ { print $1; sub(native "$", "", $1); print $1 }') || true
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  grep -qxF -- "$p" <<<"$installed" || missing+=("$p")
 done
 
 if [[ ${#missing[@]} -gt 0 || -n "${updated_needed:-}" ]]; then

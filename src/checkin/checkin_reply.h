@@ -20,6 +20,15 @@ struct CheckInResult {
   std::string checked_in_at;  // the stored date-time text of this check-in
 };
 
+// The defaults of the check-in settings (the settings page's "默认" button, and a new install):
+// the reply template with line breaks stored as "[换行]", and the reward bounds.
+inline constexpr const char* kDefaultCheckInTemplate =
+    "恭喜你签到成功！[换行]你是全服第[签到总人数]个签到的[换行]你是本群第[群签到总人数]个签到的"
+    "[换行]你已经连续签到[连续签到次数]天[换行]你已经坚持签到[签到总天数]天[换行]本次签到奖励积分"
+    "：[奖励积分][换行][时间]";
+inline constexpr const char* kDefaultCheckInRewardLow = "20";
+inline constexpr const char* kDefaultCheckInRewardHigh = "100";
+
 // The template ("机器设置.ini" [签到回复] "内容") with every variable replaced.
 std::string FillCheckInTemplate(const GroupMessage& message, const CheckInResult& result);
 

@@ -1,6 +1,8 @@
 #include "host/plugin.h"
 
 #include "content/shipped_pictures.h"
+#include "host/first_start.h"
+#include "pipeline/reply.h"
 
 #include <utility>
 
@@ -53,6 +55,8 @@ const char* InitializePlugin() {
   dir += sep;
   dir += "razi";
   dir += sep;
+  // Whether anything was ever stored here is seen before the store opens its journal.
+  const bool new_install = IsNewInstall(dir);
   // The store is given its folder here, before any file is read or written.
   IniStore::SetDataFolder(dir);
 
@@ -62,6 +66,10 @@ const char* InitializePlugin() {
     if (!platform::DirectoryExists(path)) platform::MakeDirectory(path);
   }
   content::WriteMissingShippedPictures();
+  if (new_install) {
+    WriteStarterConfiguration();
+    WriteLogWhenConnected("首次启动>已写入默认菜单与签到设置（文字发送），可在设置中修改");
+  }
 
   // The previous record is released and the new one kept for the host.
   PluginInfoStorage() = PluginInfoText();

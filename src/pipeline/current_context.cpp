@@ -1,5 +1,7 @@
 #include "pipeline/current_context.h"
 
+#include "pipeline/reply.h"
+
 namespace razi {
 namespace {
 std::string& Storage() {
@@ -9,6 +11,9 @@ std::string& Storage() {
 }  // namespace
 
 const std::string& CurrentContext() { return Storage(); }
-void SetCurrentContext(const std::string& context) { Storage() = context; }
+void SetCurrentContext(const std::string& context) {
+  Storage() = context;
+  SendKeptLogLines(context);
+}
 
 }  // namespace razi

@@ -1,5 +1,8 @@
 #include "pipeline/reply.h"
 
+#include <mutex>
+#include <vector>
+
 #include "common/text.h"
 #include "host/host_api.h"
 #include "pipeline/current_context.h"
@@ -38,6 +41,39 @@ void WriteLog(std::string_view text) {
   const std::string& context = CurrentContext();
   if (context.empty()) return;
   Host().LogOutput(context, text);
+}
+
+namespace {
+struct KeptLogLines {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+KeptLogLines& Kept() {
+  static KeptLogLines kept;
+  return kept;
+}
+}  // namespace
+
+void WriteLogWhenConnected(std::string_view text) {
+  if (!CurrentContext().empty()) {
+    WriteLog(text);
+    return;
+  }
+  KeptLogLines& kept = Kept();
+  std::lock_guard lock(kept.mutex);
+  kept.lines.emplace_back(text);
+}
+
+void SendKeptLogLines(const std::string& context) {
+  if (context.empty()) return;
+  std::vector<std::string> lines;
+  {
+    KeptLogLines& kept = Kept();
+    std::lock_guard lock(kept.mutex);
+    if (kept.lines.empty()) return;
+    lines.swap(kept.lines);
+  }
+  for (const std::string& line : lines) Host().LogOutput(context, line);
 }
 
 }  // namespace razi

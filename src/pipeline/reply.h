@@ -26,5 +26,10 @@ std::string EmojiText(std::string_view escape);
 // One line in the host's log, sent with the context of the latest message; dropped before the
 // first message.
 void WriteLog(std::string_view text);
+// The same, but a line written before the first message is kept and sent with the first
+// message's context (for what initialisation has to say).
+void WriteLogWhenConnected(std::string_view text);
+// Sends the kept lines with this context (the pipeline calls it when a message gives one).
+void SendKeptLogLines(const std::string& context);
 
 }  // namespace razi

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "checkin/checkin_reply.h"
 #include "common/text.h"
 #include "pipeline/reply.h"
 #include "settings_ui/frame.h"
@@ -15,11 +16,6 @@ constexpr const char* kModeList = "签到发送模式";
 // The list's items and the mode value each stores, by position.
 constexpr const char* kModeItems[] = {"文字发送", "图片发送", "卡片发送", "代码发送"};
 constexpr const char* kModeValues[] = {"文字", "图片", "卡片", "代码"};
-
-constexpr const char* kDefaultTemplate =
-    "恭喜你签到成功！[换行]你是全服第[签到总人数]个签到的[换行]你是本群第[群签到总人数]个签到的"
-    "[换行]你已经连续签到[连续签到次数]天[换行]你已经坚持签到[签到总天数]天[换行]本次签到奖励积分"
-    "：[奖励积分][换行][时间]";
 
 }  // namespace
 
@@ -52,9 +48,9 @@ void SaveCheckinPage(PanelModel& model) {
 }
 
 void FillCheckinDefaults(PanelModel& model) {
-  model.SetText("编辑框_签到回复", ExpandLineBreaks(kDefaultTemplate));
-  model.SetText("编辑框_奖励积分", "20");
-  model.SetText("编辑框_奖励积分1", "100");
+  model.SetText("编辑框_签到回复", ExpandLineBreaks(kDefaultCheckInTemplate));
+  model.SetText("编辑框_奖励积分", kDefaultCheckInRewardLow);
+  model.SetText("编辑框_奖励积分1", kDefaultCheckInRewardHigh);
 }
 
 void ChooseCheckinMode(PanelModel& model, int index) {

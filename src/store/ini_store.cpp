@@ -419,7 +419,7 @@ void UseCurrentFolder(Cache& cache, std::unique_lock<std::mutex>& lock) {
   if (cache.journal_path.back() != '\\' && cache.journal_path.back() != '/') {
     cache.journal_path += platform::kPathSeparator;
   }
-  cache.journal_path += "写入日志.dat";
+  cache.journal_path += kJournalFile;
   cache.old_journal_path = cache.journal_path + ".old";
   ReadSettings(cache, lock);
   Recover(cache, lock);

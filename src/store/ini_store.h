@@ -50,6 +50,8 @@ namespace razi {
 
 // The operator's settings file.
 inline constexpr std::string_view kSettingsFile = "机器设置.ini";
+// The store's write-ahead journal in the data folder (see above).
+inline constexpr std::string_view kJournalFile = "写入日志.dat";
 
 class IniStore {
  public:

@@ -1,5 +1,6 @@
 #include "web/services.h"
 
+#include "store/ini_document.h"
 #include "store/ini_store.h"
 
 namespace razi::web {
@@ -59,6 +60,18 @@ std::string ServiceUrl(std::string_view key, std::string_view path_and_query) {
   return ResolveServiceUrl(key, path_and_query, [](std::string_view k) {
     return IniStore::ReadValue(kSettingsFile, kServiceSection, k, "");
   });
+}
+
+std::vector<std::string> UnconfiguredServices(std::string_view settings_file) {
+  const IniDocument settings = IniDocument::Parse(settings_file);
+  const ServiceSettingLookup lookup = [&settings](std::string_view key) {
+    return settings.Value(kServiceSection, key, "");
+  };
+  std::vector<std::string> missing;
+  for (const ServiceInfo& info : KnownServices()) {
+    if (ResolveServiceUrl(info.key, "/", lookup).empty()) missing.emplace_back(info.key);
+  }
+  return missing;
 }
 
 std::uint64_t ParseDownloadLimit(std::string_view text) {

@@ -58,6 +58,9 @@ std::string ResolveServiceUrl(std::string_view key, std::string_view path_and_qu
                               const ServiceSettingLookup& lookup);
 // The same with the operator's settings.
 std::string ServiceUrl(std::string_view key, std::string_view path_and_query);
+// The keys of the services that have no address under the settings file with these bytes (no
+// default, not set, no "全部"), in table order: their commands answer with their failure reply.
+std::vector<std::string> UnconfiguredServices(std::string_view settings_file);
 
 // Download bound: "机器设置.ini", section "网络设置", key "下载上限MB" (default 64). A body
 // longer than this counts as a failed download.

@@ -57,14 +57,25 @@ void PluginTest::SetUp() {
   Host().TakeRequests();
 }
 
+void PluginTest::StartOnEmptyRunFolder() {
+  empty_run_dir_.emplace();
+  SetEnv("RAZI_RUN_DIR", empty_run_dir_->Path());
+  plugin_info_ = Host().Initialize();
+}
+
 void PluginTest::TearDown() {
+  // A folder about to be removed gets its files written now, not by a later test's start.
+  if (empty_run_dir_) {
+    Host().Disable();
+    Host().Enable();
+  }
   Host().OverrideContext(std::nullopt);
   Host().TakeRequests();
   UnsetEnv("RAZI_RUN_DIR");
 }
 
 std::filesystem::path PluginTest::DataDir() const {
-  return run_dir_.Path() / "plugin_data" / "razi";
+  return (empty_run_dir_ ? empty_run_dir_->Path() : run_dir_.Path()) / "plugin_data" / "razi";
 }
 
 std::string PluginTest::Ini(const std::string& file, const std::string& section,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,12 @@ class PluginTest : public ::testing::Test {
   void Bind(const std::string& sender, const std::string& qq) const;
   // A GBK text (a literal in a test) as a UTF-8 path component.
   static std::string Utf8(const std::string& gbk);
+  // Starts the plugin again on a run folder with nothing in it, as a new install is started;
+  // DataDir() and the file helpers follow it. The end of the test flushes its files.
+  void StartOnEmptyRunFolder();
 
   TempDir run_dir_;
+  std::optional<TempDir> empty_run_dir_;
   std::string plugin_info_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "web/http_client.h"
@@ -55,6 +56,21 @@ TEST(ServiceTable, EveryKeyIsListedOnce) {
     for (std::size_t j = i + 1; j < services.size(); ++j)
       EXPECT_NE(services[i].key, services[j].key);
   }
+}
+
+TEST(UnconfiguredServices, ListsWhatHasNoAddress) {
+  const std::size_t all = KnownServices().size();
+  // A new install: every service but the two with public defaults.
+  const auto fresh = UnconfiguredServices("");
+  EXPECT_EQ(fresh.size(), all - 2);
+  EXPECT_EQ(std::count(fresh.begin(), fresh.end(), "QQ头像"), 0);
+  EXPECT_EQ(std::count(fresh.begin(), fresh.end(), "随机一言"), 1);
+  // One service set (a blank value counts as unset), then "全部".
+  const auto one = UnconfiguredServices("[接口地址]\r\n随机一言=yy.example\r\n天气= \r\n");
+  EXPECT_EQ(one.size(), all - 3);
+  EXPECT_EQ(std::count(one.begin(), one.end(), "随机一言"), 0);
+  EXPECT_EQ(std::count(one.begin(), one.end(), "天气"), 1);
+  EXPECT_TRUE(UnconfiguredServices("[接口地址]\r\n全部=http://127.0.0.1:5000\r\n").empty());
 }
 
 TEST(DownloadLimit, ParsesMegabytes) {
