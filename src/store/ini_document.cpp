@@ -168,45 +168,59 @@ constexpr std::uint32_t kIndexThreshold = 32;
 
 }  // namespace
 
-// Linear probing over 32-bit entries, at most half full. Entries of equal names stay in the
-// order they were added along their probe run (removal shifts later entries back, growing moves
-// each run in its order), so the first match found is the earliest added of that name. Every
-// user adds entries in file order, which makes it the first in the file.
+// Linear probing over 32-bit entries, at most half full, one entry per name: the first of that
+// name in the file. An entry whose name occurs again later is marked, and when it is removed the
+// next occurrence (found by the caller) takes its place.
 class IniDocument::NameTable {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  static constexpr std::uint32_t kMore = 1u << 31;  // more of this name may follow
 
   explicit NameTable(std::size_t expected) : slots_(CapacityFor(expected), kNone) {}
 
-  // The first entry along the probe run of `hash` that `match` accepts; kNone when none does.
-  template <typename Match>
-  std::uint32_t Find(std::uint64_t hash, const Match& match) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
-      const std::uint32_t v = slots_[i];
-      if (v == kNone || match(v)) return v;
-    }
+  // The entry along the probe run of `hash` that `same_name` accepts; kNone when none does.
+  template <typename SameName>
+  std::uint32_t Find(std::uint64_t hash, const SameName& same_name) const {
+    const std::size_t at = FindSlot(hash, same_name);
+    return at == kNoSlot ? kNone : slots_[at] & ~kMore;
   }
 
-  // `hash_of` gives the hash of any entry (for moving the entries when the table grows).
-  template <typename HashOf>
-  void Insert(std::uint32_t value, std::uint64_t hash, const HashOf& hash_of) {
+  // Adds `value` (its name hashing to `hash`) unless an entry of that name is there, which is
+  // then marked. `same_name` tells entries of the name apart; `hash_of` gives the hash of any
+  // entry (for moving the entries when the table grows).
+  template <typename SameName, typename HashOf>
+  void Add(std::uint32_t value, std::uint64_t hash, const SameName& same_name,
+           const HashOf& hash_of) {
+    if (const std::size_t at = FindSlot(hash, same_name); at != kNoSlot) {
+      slots_[at] |= kMore;
+      return;
+    }
     if ((count_ + 1) * 2 > slots_.size()) Grow(hash_of);
     Place(value, hash);
     ++count_;
   }
 
-  template <typename HashOf>
-  void Erase(std::uint32_t value, std::uint64_t hash, const HashOf& hash_of) {
+  // Removes the entry `value`. A marked one is replaced by `next_of_name()`, the next
+  // occurrence of its name (kNone when there is none).
+  template <typename HashOf, typename Next>
+  void Remove(std::uint32_t value, std::uint64_t hash, const HashOf& hash_of,
+              const Next& next_of_name) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t hole = static_cast<std::size_t>(hash) & mask;
-    while (slots_[hole] != value) {
+    while ((slots_[hole] & ~kMore) != value) {
       if (slots_[hole] == kNone) return;
       hole = (hole + 1) & mask;
     }
+    if ((slots_[hole] & kMore) != 0) {
+      const std::uint32_t next = next_of_name();
+      if (next != kNone) {
+        slots_[hole] = next | kMore;
+        return;
+      }
+    }
     // Later entries of the run move back into the hole unless their home lies after it.
     for (std::size_t j = (hole + 1) & mask; slots_[j] != kNone; j = (j + 1) & mask) {
-      const std::size_t home = static_cast<std::size_t>(hash_of(slots_[j])) & mask;
+      const std::size_t home = static_cast<std::size_t>(hash_of(slots_[j] & ~kMore)) & mask;
       const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
       if (!stays) {
         slots_[hole] = slots_[j];
@@ -218,10 +232,22 @@ class IniDocument::NameTable {
   }
 
  private:
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+
   static std::size_t CapacityFor(std::size_t entries) {
     std::size_t capacity = 16;
     while (capacity < entries * 2) capacity *= 2;
     return capacity;
+  }
+
+  template <typename SameName>
+  std::size_t FindSlot(std::uint64_t hash, const SameName& same_name) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
+      const std::uint32_t v = slots_[i];
+      if (v == kNone) return kNoSlot;
+      if (same_name(v & ~kMore)) return i;
+    }
   }
 
   void Place(std::uint32_t value, std::uint64_t hash) {
@@ -235,12 +261,8 @@ class IniDocument::NameTable {
   void Grow(const HashOf& hash_of) {
     std::vector<std::uint32_t> old(slots_.size() * 2, kNone);
     old.swap(slots_);
-    // Starting after an empty slot, every run is moved whole and in its order.
-    std::size_t start = 0;
-    while (old[start] != kNone) ++start;
-    for (std::size_t k = 0; k < old.size(); ++k) {
-      const std::uint32_t v = old[(start + k) & (old.size() - 1)];
-      if (v != kNone) Place(v, hash_of(v));
+    for (const std::uint32_t v : old) {
+      if (v != kNone) Place(v, hash_of(v & ~kMore));
     }
   }
 
@@ -358,7 +380,12 @@ void IniDocument::BuildKeyIndex(std::uint32_t section) {
   auto index = std::make_shared<NameTable>(s.KeyLines());
   auto hash_of = [this, section](std::uint32_t i) { return FoldedHash(KeyNameAt(section, i)); };
   for (std::uint32_t i = 0; i < s.count; ++i) {
-    if (BodyLine(section, i).Kind() == kKey) index->Insert(i, hash_of(i), hash_of);
+    if (BodyLine(section, i).Kind() != kKey) continue;
+    const std::string_view name = KeyNameAt(section, i);
+    index->Add(
+        i, FoldedHash(name),
+        [&](std::uint32_t j) { return gbk::EqualsIgnoringCase(KeyNameAt(section, j), name); },
+        hash_of);
   }
   key_indexes_[section] = std::move(index);
 }
@@ -370,7 +397,11 @@ void IniDocument::KeyAdded(std::uint32_t section, std::uint32_t line) {
     std::shared_ptr<NameTable>& table = index->second;
     if (table.use_count() > 1) table = std::make_shared<NameTable>(*table);
     auto hash_of = [this, section](std::uint32_t i) { return FoldedHash(KeyNameAt(section, i)); };
-    table->Insert(line, hash_of(line), hash_of);
+    const std::string_view name = KeyNameAt(section, line);
+    table->Add(
+        line, FoldedHash(name),
+        [&](std::uint32_t j) { return gbk::EqualsIgnoringCase(KeyNameAt(section, j), name); },
+        hash_of);
   } else if (s.KeyLines() > kIndexThreshold) {
     BuildKeyIndex(section);
   }
@@ -384,7 +415,16 @@ void IniDocument::KeyRemoved(std::uint32_t section, std::uint32_t line) {
   std::shared_ptr<NameTable>& table = index->second;
   if (table.use_count() > 1) table = std::make_shared<NameTable>(*table);
   auto hash_of = [this, section](std::uint32_t i) { return FoldedHash(KeyNameAt(section, i)); };
-  table->Erase(line, hash_of(line), hash_of);
+  const std::string_view name = KeyNameAt(section, line);
+  table->Remove(line, FoldedHash(name), hash_of, [&] {
+    const std::uint32_t count = text_.sections[section].count;
+    for (std::uint32_t j = line + 1; j < count; ++j) {
+      if (BodyLine(section, j).Kind() == kKey && gbk::EqualsIgnoringCase(KeyNameAt(section, j), name)) {
+        return j;
+      }
+    }
+    return NameTable::kNone;
+  });
 }
 
 // ---- Parsing and writing out --------------------------------------------------------------------
@@ -459,8 +499,15 @@ void IniDocument::AppendLine(Line line) {
 
 void IniDocument::BuildSectionIndex() {
   section_index_ = std::make_shared<NameTable>(live_sections_.size());
+  for (std::uint32_t index : live_sections_) AddToSectionIndex(index);
+}
+
+void IniDocument::AddToSectionIndex(std::uint32_t index) {
   auto hash_of = [this](std::uint32_t i) { return FoldedHash(SectionName(i)); };
-  for (std::uint32_t index : live_sections_) section_index_->Insert(index, hash_of(index), hash_of);
+  const std::string_view name = SectionName(index);
+  section_index_->Add(
+      index, FoldedHash(name),
+      [&](std::uint32_t j) { return gbk::EqualsIgnoringCase(SectionName(j), name); }, hash_of);
 }
 
 std::string IniDocument::Serialize() const { return text_.Serialize(); }
@@ -738,8 +785,7 @@ IniDocument::Change IniDocument::SetValue(std::string_view section, std::string_
     } else if (section_index_.use_count() > 1) {
       section_index_ = std::make_shared<NameTable>(*section_index_);
     }
-    auto hash_of = [this](std::uint32_t i) { return FoldedHash(SectionName(i)); };
-    section_index_->Insert(index, hash_of(index), hash_of);
+    AddToSectionIndex(index);
     return Change::kChanged;
   }
 
@@ -786,7 +832,13 @@ bool IniDocument::RemoveSection(std::string_view section) {
   if (index == kNoSection) return false;
   if (section_index_.use_count() > 1) section_index_ = std::make_shared<NameTable>(*section_index_);
   auto hash_of = [this](std::uint32_t i) { return FoldedHash(SectionName(i)); };
-  section_index_->Erase(index, hash_of(index), hash_of);
+  const std::string_view name = SectionName(index);
+  section_index_->Remove(index, FoldedHash(name), hash_of, [&] {
+    for (std::uint32_t j = index + 1; j < text_.sections.size(); ++j) {
+      if (!text_.sections[j].Removed() && gbk::EqualsIgnoringCase(SectionName(j), name)) return j;
+    }
+    return NameTable::kNone;
+  });
   // The header and the key lines go; comments and blank lines stay where they are.
   Section s = text_.sections[index];
   EraseLine(text_.lines.Mutable(s.begin));

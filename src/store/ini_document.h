@@ -169,7 +169,7 @@ class IniDocument {
   };
 
  private:
-  // Internal. An open-addressing set of indexes (of sections, or of lines in a section) found
+  // Internal. An open-addressing table of indexes (of sections, or of lines in a section) found
   // by the hash of their folded name; the names themselves stay in the text.
   class NameTable;
 
@@ -278,6 +278,7 @@ class IniDocument {
   void KeyAdded(std::uint32_t section, std::uint32_t line);
   void KeyRemoved(std::uint32_t section, std::uint32_t line);
   void BuildSectionIndex();
+  void AddToSectionIndex(std::uint32_t index);
   void AppendParsedLine(std::uint32_t pos, std::uint32_t content, std::uint32_t breaks);
   void AppendLine(Line line);
   void AppendSection(std::string text, std::size_t content_len);
@@ -289,7 +290,7 @@ class IniDocument {
   void EndWithLineBreak();
 
   Text text_;
-  // The first live section of each name (hashed folded), shared by copies until one changes.
+  // The first live section of each name, shared by copies until one changes.
   std::shared_ptr<NameTable> section_index_;
   // First live key line of each name, for the large sections only (by section index).
   std::unordered_map<std::uint32_t, std::shared_ptr<NameTable>> key_indexes_;
