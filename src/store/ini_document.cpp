@@ -168,9 +168,9 @@ constexpr std::uint32_t kIndexThreshold = 32;
 
 }  // namespace
 
-// Linear probing over 32-bit entries, at most half full, one entry per name: the first of that
-// name in the file. An entry whose name occurs again later is marked, and when it is removed the
-// next occurrence (found by the caller) takes its place.
+// Linear probing over 32-bit entries, one entry per name: the first of that name in the file.
+// An entry whose name occurs again later is marked, and when it is removed the next occurrence
+// (found by the caller) takes its place. Built 60% full, grown past 75%.
 class IniDocument::NameTable {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
@@ -195,21 +195,26 @@ class IniDocument::NameTable {
       slots_[at] |= kMore;
       return;
     }
-    if ((count_ + 1) * 2 > slots_.size()) Grow(hash_of);
+    if ((count_ + 1) * 4 > slots_.size() * 3) Rehash(slots_.size() * 2, hash_of);
     Place(value, hash);
     ++count_;
   }
 
+  // Gives back the room a table built for more entries than it got (as when names repeat).
+  template <typename HashOf>
+  void Fit(const HashOf& hash_of) {
+    if (CapacityFor(count_) * 5 < slots_.size() * 4) Rehash(CapacityFor(count_), hash_of);
+  }
+
   // Removes the entry `value`. A marked one is replaced by `next_of_name()`, the next
   // occurrence of its name (kNone when there is none).
-  template <typename HashOf, typename Next>
+  template <typename HashOf, typename NextOfName>
   void Remove(std::uint32_t value, std::uint64_t hash, const HashOf& hash_of,
-              const Next& next_of_name) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t hole = static_cast<std::size_t>(hash) & mask;
+              const NextOfName& next_of_name) {
+    std::size_t hole = Home(hash);
     while ((slots_[hole] & ~kMore) != value) {
       if (slots_[hole] == kNone) return;
-      hole = (hole + 1) & mask;
+      hole = Next(hole);
     }
     if ((slots_[hole] & kMore) != 0) {
       const std::uint32_t next = next_of_name();
@@ -219,8 +224,8 @@ class IniDocument::NameTable {
       }
     }
     // Later entries of the run move back into the hole unless their home lies after it.
-    for (std::size_t j = (hole + 1) & mask; slots_[j] != kNone; j = (j + 1) & mask) {
-      const std::size_t home = static_cast<std::size_t>(hash_of(slots_[j] & ~kMore)) & mask;
+    for (std::size_t j = Next(hole); slots_[j] != kNone; j = Next(j)) {
+      const std::size_t home = Home(hash_of(slots_[j] & ~kMore));
       const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
       if (!stays) {
         slots_[hole] = slots_[j];
@@ -235,15 +240,18 @@ class IniDocument::NameTable {
   static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
 
   static std::size_t CapacityFor(std::size_t entries) {
-    std::size_t capacity = 16;
-    while (capacity < entries * 2) capacity *= 2;
-    return capacity;
+    return std::max<std::size_t>(16, entries + entries * 2 / 3 + 1);
   }
+
+  // The slot a hash starts at (the high half of the hash scaled to the table's size).
+  std::size_t Home(std::uint64_t hash) const {
+    return static_cast<std::size_t>(((hash >> 32) * static_cast<std::uint64_t>(slots_.size())) >> 32);
+  }
+  std::size_t Next(std::size_t i) const { return i + 1 == slots_.size() ? 0 : i + 1; }
 
   template <typename SameName>
   std::size_t FindSlot(std::uint64_t hash, const SameName& same_name) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = Home(hash);; i = Next(i)) {
       const std::uint32_t v = slots_[i];
       if (v == kNone) return kNoSlot;
       if (same_name(v & ~kMore)) return i;
@@ -251,15 +259,14 @@ class IniDocument::NameTable {
   }
 
   void Place(std::uint32_t value, std::uint64_t hash) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = static_cast<std::size_t>(hash) & mask;
-    while (slots_[i] != kNone) i = (i + 1) & mask;
+    std::size_t i = Home(hash);
+    while (slots_[i] != kNone) i = Next(i);
     slots_[i] = value;
   }
 
   template <typename HashOf>
-  void Grow(const HashOf& hash_of) {
-    std::vector<std::uint32_t> old(slots_.size() * 2, kNone);
+  void Rehash(std::size_t capacity, const HashOf& hash_of) {
+    std::vector<std::uint32_t> old(capacity, kNone);
     old.swap(slots_);
     for (const std::uint32_t v : old) {
       if (v != kNone) Place(v, hash_of(v & ~kMore));
@@ -387,6 +394,7 @@ void IniDocument::BuildKeyIndex(std::uint32_t section) {
         [&](std::uint32_t j) { return gbk::EqualsIgnoringCase(KeyNameAt(section, j), name); },
         hash_of);
   }
+  index->Fit(hash_of);
   key_indexes_[section] = std::move(index);
 }
 
