@@ -122,15 +122,23 @@ Kind Classify(std::string_view content) {
   return kKey;
 }
 
-// The name of a header line: after the "[", up to the first "]" or the end, trimmed.
+// The name of a header line: after the "[", up to the first "]" that is a character of its own
+// (or the end), trimmed.
 std::string_view HeaderName(std::string_view content) {
-  std::string_view body = Trim(content);
-  if (body.empty()) return {};
-  const std::size_t begin = static_cast<std::size_t>(body.data() - content.data()) + 1;
-  const std::size_t end = begin - 1 + body.size();
-  std::size_t close = FindClosingBracket(content.substr(0, end), begin);
-  if (close == std::string_view::npos) close = end;
-  return Trim(content.substr(begin, close - begin));
+  const char* text = content.data();
+  std::size_t begin = 0, end = content.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  if (begin == end) return {};
+  std::size_t close = ++begin;
+  while (close < end && text[close] != ']') {
+    const bool pair = close + 1 < end && gbk::IsLeadByte(static_cast<unsigned char>(text[close])) &&
+                      gbk::IsTrailByte(static_cast<unsigned char>(text[close + 1]));
+    close += pair ? 2 : 1;
+  }
+  while (begin < close && IsBlank(text[begin])) ++begin;
+  while (close > begin && IsBlank(text[close - 1])) --close;
+  return content.substr(begin, close - begin);
 }
 
 // Name and value of a key line split at the first "=" and trimmed (quotes not yet removed).
