@@ -214,7 +214,7 @@ class IniDocument {
   IniDocument(IniDocument&&) noexcept;
   IniDocument& operator=(IniDocument&&) noexcept;
 
-  // Files up to 4 GiB (offsets into the text are 32-bit).
+  // Files under 2 GiB (offsets into the text and the indexes of lines are 32-bit).
   static IniDocument Parse(std::string_view bytes);
   // As Parse, keeping the given bytes as the document's text instead of a copy of them.
   static IniDocument ParseOwned(std::string bytes);
