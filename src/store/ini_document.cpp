@@ -58,7 +58,8 @@ std::string_view CutAt(std::string_view text, std::size_t max_bytes) {
 
 namespace {
 
-enum class Kind : std::uint8_t { kBlank, kComment, kKey, kHeader };
+// Line kinds, as kept in the line records.
+enum Kind : std::uint32_t { kBlank = 0, kComment = 1, kKey = 2, kHeader = 3 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v'; }
 bool IsBreak(char c) { return c == '\r' || c == '\n'; }
@@ -111,110 +112,201 @@ std::size_t FindClosingBracket(std::string_view s, std::size_t from) {
   return std::string_view::npos;
 }
 
+// ---- A line's parts, found in its content (the line without its line breaks) ----
+
+Kind Classify(std::string_view content) {
+  std::string_view body = Trim(content);
+  if (body.empty()) return kBlank;
+  if (body.front() == '[') return kHeader;
+  if (body.front() == ';') return kComment;
+  return kKey;
+}
+
+// The name of a header line: after the "[", up to the first "]" that is a character of its own
+// (or the end), trimmed.
+std::string_view HeaderName(std::string_view content) {
+  const char* text = content.data();
+  std::size_t begin = 0, end = content.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  if (begin == end) return {};
+  std::size_t close = ++begin;
+  while (close < end && text[close] != ']') {
+    const bool pair = close + 1 < end && gbk::IsLeadByte(static_cast<unsigned char>(text[close])) &&
+                      gbk::IsTrailByte(static_cast<unsigned char>(text[close + 1]));
+    close += pair ? 2 : 1;
+  }
+  while (begin < close && IsBlank(text[begin])) ++begin;
+  while (close > begin && IsBlank(text[close - 1])) --close;
+  return content.substr(begin, close - begin);
+}
+
+// Name and value of a key line split at the first "=" and trimmed (quotes not yet removed).
+std::string_view KeyName(std::string_view content) {
+  return Trim(content.substr(0, content.find('=')));
+}
+bool KeyHasValue(std::string_view content) {
+  return content.find('=') != std::string_view::npos;
+}
+std::string_view RawValue(std::string_view content) {
+  std::size_t eq = content.find('=');
+  return eq == std::string_view::npos ? std::string_view() : Trim(content.substr(eq + 1));
+}
+
+// Hash of the case-folded form of a name (ASCII letters lowered outside double-byte characters),
+// so names that compare equal without regard to case hash alike.
+std::uint64_t FoldedHash(std::string_view name) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t n = gbk::CharLength(name, i);
+    for (std::size_t k = 0; k < n; ++k) {
+      unsigned char c = static_cast<unsigned char>(name[i + k]);
+      if (n == 1 && c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+      h = (h ^ c) * 1099511628211ull;
+    }
+    i += n;
+  }
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return h;
+}
+
 constexpr std::uint32_t kIndexThreshold = 32;
 
 }  // namespace
 
-struct IniDocument::Line {
-  std::string text;           // the content followed by the line break run after it
-  std::uint32_t content = 0;  // bytes of content
-  Kind kind = Kind::kBlank;
-  bool has_value = false;
-  std::uint32_t name_pos = 0, name_len = 0;
-  std::uint32_t value_pos = 0, value_len = 0;  // trimmed, quotes not yet removed
+// Linear probing over 32-bit entries, one entry per name: the first of that name in the file.
+// An entry whose name occurs again later is marked, and when it is removed the next occurrence
+// (found by the caller) takes its place. Built 60% full, grown past 75%.
+class IniDocument::NameTable {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  static constexpr std::uint32_t kMore = 1u << 31;  // more of this name may follow
 
-  std::string_view Name() const { return std::string_view(text).substr(name_pos, name_len); }
-  std::string_view RawValue() const { return std::string_view(text).substr(value_pos, value_len); }
-  std::string_view Value() const { return Unquote(RawValue()); }
-  std::string_view Breaks() const { return std::string_view(text).substr(content); }
-  bool IsKey() const { return kind == Kind::kKey; }
+  explicit NameTable(std::size_t expected) : slots_(CapacityFor(expected), kNone) {}
 
-  static Line Make(std::string text, std::size_t content_len) {
-    Line line;
-    line.text = std::move(text);
-    line.content = static_cast<std::uint32_t>(content_len);
-    line.Classify();
-    return line;
+  // The entry along the probe run of `hash` that `same_name` accepts; kNone when none does.
+  template <typename SameName>
+  std::uint32_t Find(std::uint64_t hash, const SameName& same_name) const {
+    const std::size_t at = FindSlot(hash, same_name);
+    return at == kNoSlot ? kNone : slots_[at] & ~kMore;
   }
 
-  void Classify() {
-    std::string_view all(text);
-    std::string_view body = all.substr(0, content);
-    std::size_t b = 0, e = body.size();
-    while (b < e && IsBlank(body[b])) ++b;
-    while (e > b && IsBlank(body[e - 1])) --e;
-    has_value = false;
-    name_pos = name_len = value_pos = value_len = 0;
-    if (b == e) {
-      kind = Kind::kBlank;
+  // Adds `value` (its name hashing to `hash`) unless an entry of that name is there, which is
+  // then marked. `same_name` tells entries of the name apart; `hash_of` gives the hash of any
+  // entry (for moving the entries when the table grows).
+  template <typename SameName, typename HashOf>
+  void Add(std::uint32_t value, std::uint64_t hash, const SameName& same_name,
+           const HashOf& hash_of) {
+    if (const std::size_t at = FindSlot(hash, same_name); at != kNoSlot) {
+      slots_[at] |= kMore;
       return;
     }
-    if (body[b] == '[') {
-      kind = Kind::kHeader;
-      std::size_t close = FindClosingBracket(body.substr(0, e), b + 1);
-      SetName(body, b + 1, close == std::string_view::npos ? e : close);
-      return;
-    }
-    if (body[b] == ';') {
-      kind = Kind::kComment;
-      return;
-    }
-    kind = Kind::kKey;
-    std::size_t eq = body.substr(0, e).find('=', b);
-    if (eq == std::string_view::npos) {
-      SetName(body, b, e);
-      return;
-    }
-    SetName(body, b, eq);
-    has_value = true;
-    std::size_t vb = eq + 1, ve = e;
-    while (vb < ve && IsBlank(body[vb])) ++vb;
-    value_pos = static_cast<std::uint32_t>(vb);
-    value_len = static_cast<std::uint32_t>(ve - vb);
+    if ((count_ + 1) * 4 > slots_.size() * 3) Rehash(slots_.size() * 2, hash_of);
+    Place(value, hash);
+    ++count_;
   }
 
-  void SetName(std::string_view body, std::size_t b, std::size_t e) {
-    while (b < e && IsBlank(body[b])) ++b;
-    while (e > b && IsBlank(body[e - 1])) --e;
-    name_pos = static_cast<std::uint32_t>(b);
-    name_len = static_cast<std::uint32_t>(e - b);
+  // Gives back the room a table built for more entries than it got (as when names repeat).
+  template <typename HashOf>
+  void Fit(const HashOf& hash_of) {
+    if (CapacityFor(count_) * 5 < slots_.size() * 4) Rehash(CapacityFor(count_), hash_of);
   }
 
-  // Drops the content and its first line break; later breaks (blank lines) stay.
-  void Erase() {
-    std::string_view breaks = Breaks();
-    std::string rest(breaks.substr(FirstBreak(breaks)));
-    text = std::move(rest);
-    content = 0;
-    kind = Kind::kBlank;
-    has_value = false;
-    name_pos = name_len = value_pos = value_len = 0;
-  }
-
-  // Keeps only the content and its first line break (adding CR LF when there is none) and
-  // returns the breaks that followed.
-  std::string SplitAfterFirstBreak() {
-    std::string_view breaks = Breaks();
-    std::size_t first = FirstBreak(breaks);
-    std::string rest(breaks.substr(first));
-    if (first == 0) {
-      text.resize(content);
-      text += "\r\n";
-    } else {
-      text.resize(content + first);
+  // Removes the entry `value`. A marked one is replaced by `next_of_name()`, the next
+  // occurrence of its name (kNone when there is none).
+  template <typename HashOf, typename NextOfName>
+  void Remove(std::uint32_t value, std::uint64_t hash, const HashOf& hash_of,
+              const NextOfName& next_of_name) {
+    std::size_t hole = Home(hash);
+    while ((slots_[hole] & ~kMore) != value) {
+      if (slots_[hole] == kNone) return;
+      hole = Next(hole);
     }
-    return rest;
+    if ((slots_[hole] & kMore) != 0) {
+      const std::uint32_t next = next_of_name();
+      if (next != kNone) {
+        slots_[hole] = next | kMore;
+        return;
+      }
+    }
+    // Later entries of the run move back into the hole unless their home lies after it.
+    for (std::size_t j = Next(hole); slots_[j] != kNone; j = Next(j)) {
+      const std::size_t home = Home(hash_of(slots_[j] & ~kMore));
+      const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+      if (!stays) {
+        slots_[hole] = slots_[j];
+        hole = j;
+      }
+    }
+    slots_[hole] = kNone;
+    --count_;
   }
+
+ private:
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+
+  static std::size_t CapacityFor(std::size_t entries) {
+    return std::max<std::size_t>(16, entries + entries * 2 / 3 + 1);
+  }
+
+  // The slot a hash starts at (the high half of the hash scaled to the table's size).
+  std::size_t Home(std::uint64_t hash) const {
+    return static_cast<std::size_t>(((hash >> 32) * static_cast<std::uint64_t>(slots_.size())) >> 32);
+  }
+  std::size_t Next(std::size_t i) const { return i + 1 == slots_.size() ? 0 : i + 1; }
+
+  template <typename SameName>
+  std::size_t FindSlot(std::uint64_t hash, const SameName& same_name) const {
+    for (std::size_t i = Home(hash);; i = Next(i)) {
+      const std::uint32_t v = slots_[i];
+      if (v == kNone) return kNoSlot;
+      if (same_name(v & ~kMore)) return i;
+    }
+  }
+
+  void Place(std::uint32_t value, std::uint64_t hash) {
+    std::size_t i = Home(hash);
+    while (slots_[i] != kNone) i = Next(i);
+    slots_[i] = value;
+  }
+
+  template <typename HashOf>
+  void Rehash(std::size_t capacity, const HashOf& hash_of) {
+    std::vector<std::uint32_t> old(capacity, kNone);
+    old.swap(slots_);
+    for (const std::uint32_t v : old) {
+      if (v != kNone) Place(v, hash_of(v & ~kMore));
+    }
+  }
+
+  std::vector<std::uint32_t> slots_;
+  std::size_t count_ = 0;
 };
 
-struct IniDocument::Section {
-  Line header;
-  ChunkedVector<Line> body;
-  bool removed = false;
-  std::uint32_t key_lines = 0;
+std::string_view IniDocument::Text::Of(const Line& line) const {
+  if (line.Written()) return written[line.pos];
+  return std::string_view(*base).substr(line.pos, line.content + line.Breaks());
+}
 
-  std::string_view Name() const { return header.Name(); }
-};
+std::string IniDocument::Text::Serialize() const {
+  std::size_t total = 0;
+  for (std::uint32_t i = 0; i < prelude; ++i) total += lines[i].content + lines[i].Breaks();
+  for (const Section& s : sections) {
+    for (std::uint32_t i = 0; i <= s.count; ++i) {
+      const Line& line = lines[s.begin + i];
+      total += line.content + line.Breaks();
+    }
+  }
+  std::string out;
+  out.reserve(total);
+  for (std::uint32_t i = 0; i < prelude; ++i) out += Of(lines[i]);
+  for (const Section& s : sections) {
+    for (std::uint32_t i = 0; i <= s.count; ++i) out += Of(lines[s.begin + i]);
+  }
+  return out;
+}
 
 // ---- IniDocument ------------------------------------------------------------------------------
 
@@ -230,24 +322,46 @@ IniDocument::Snapshot::~Snapshot() = default;
 IniDocument::Snapshot::Snapshot(const Snapshot&) = default;
 IniDocument::Snapshot& IniDocument::Snapshot::operator=(const Snapshot&) = default;
 
-std::string_view IniDocument::SectionView::Name() const { return doc_->sections_[index_].Name(); }
+const IniDocument::Line& IniDocument::BodyLine(std::uint32_t section, std::uint32_t i) const {
+  return text_.lines[text_.sections[section].begin + 1 + i];
+}
+
+IniDocument::Line& IniDocument::MutableBodyLine(std::uint32_t section, std::uint32_t i) {
+  return text_.lines.Mutable(text_.sections[section].begin + 1 + i);
+}
+
+std::string_view IniDocument::SectionName(std::uint32_t section) const {
+  return HeaderName(text_.ContentOf(text_.lines[text_.sections[section].begin]));
+}
+
+std::string_view IniDocument::KeyNameAt(std::uint32_t section, std::uint32_t i) const {
+  return KeyName(text_.ContentOf(BodyLine(section, i)));
+}
+
+std::string_view IniDocument::SectionView::Name() const { return doc_->SectionName(index_); }
 
 std::vector<IniDocument::Entry> IniDocument::SectionView::Entries() const {
-  const Section& section = doc_->sections_[index_];
+  const Section& section = doc_->text_.sections[index_];
   std::vector<Entry> entries;
-  entries.reserve(section.key_lines);
-  for (const Line& line : section.body) {
-    if (!line.IsKey()) continue;
-    entries.push_back(
-        Entry{line.Name(), line.has_value ? line.Value() : std::string_view(), line.has_value});
+  entries.reserve(section.KeyLines());
+  for (std::uint32_t i = 0; i < section.count; ++i) {
+    const Line& line = doc_->BodyLine(index_, i);
+    if (line.Kind() != kKey) continue;
+    const std::string_view content = doc_->text_.ContentOf(line);
+    const bool has_value = KeyHasValue(content);
+    entries.push_back(Entry{KeyName(content),
+                            has_value ? Unquote(RawValue(content)) : std::string_view(),
+                            has_value});
   }
   return entries;
 }
 
 std::optional<std::string_view> IniDocument::SectionView::Find(std::string_view key) const {
   const Line* line = doc_->FindKey(index_, LookupName(key));
-  if (line == nullptr || !line->has_value) return std::nullopt;
-  return line->Value();
+  if (line == nullptr) return std::nullopt;
+  const std::string_view content = doc_->text_.ContentOf(*line);
+  if (!KeyHasValue(content)) return std::nullopt;
+  return Unquote(RawValue(content));
 }
 
 // ---- Key lookup ---------------------------------------------------------------------------------
@@ -255,150 +369,181 @@ std::optional<std::string_view> IniDocument::SectionView::Find(std::string_view 
 std::optional<std::uint32_t> IniDocument::FindKeyIndex(std::uint32_t section,
                                                        std::string_view key) const {
   if (auto index = key_indexes_.find(section); index != key_indexes_.end()) {
-    auto it = index->second.find(gbk::FoldCase(key));
-    if (it == index->second.end()) return std::nullopt;
-    return it->second.first;
+    const std::uint32_t found = index->second->Find(FoldedHash(key), [&](std::uint32_t i) {
+      return gbk::EqualsIgnoringCase(KeyNameAt(section, i), key);
+    });
+    if (found == NameTable::kNone) return std::nullopt;
+    return found;
   }
-  const ChunkedVector<Line>& body = sections_[section].body;
-  for (std::uint32_t i = 0; i < body.size(); ++i) {
-    if (body[i].IsKey() && gbk::EqualsIgnoringCase(body[i].Name(), key)) return i;
+  const Section& s = text_.sections[section];
+  for (std::uint32_t i = 0; i < s.count; ++i) {
+    const Line& line = text_.lines[s.begin + 1 + i];
+    if (line.Kind() == kKey && gbk::EqualsIgnoringCase(KeyName(text_.ContentOf(line)), key)) {
+      return i;
+    }
   }
   return std::nullopt;
 }
 
 const IniDocument::Line* IniDocument::FindKey(std::uint32_t section, std::string_view key) const {
   std::optional<std::uint32_t> found = FindKeyIndex(section, key);
-  return found ? &sections_[section].body[*found] : nullptr;
+  return found ? &BodyLine(section, *found) : nullptr;
 }
 
 void IniDocument::BuildKeyIndex(std::uint32_t section) {
-  KeyIndex& index = key_indexes_[section];
-  index.clear();
-  const ChunkedVector<Line>& body = sections_[section].body;
-  for (std::uint32_t i = 0; i < body.size(); ++i) {
-    if (!body[i].IsKey()) continue;
-    auto [it, added] = index.try_emplace(gbk::FoldCase(body[i].Name()), NameSlot{i, 0});
-    ++it->second.count;
+  const Section& s = text_.sections[section];
+  auto index = std::make_shared<NameTable>(s.KeyLines());
+  auto hash_of = [this, section](std::uint32_t i) { return FoldedHash(KeyNameAt(section, i)); };
+  for (std::uint32_t i = 0; i < s.count; ++i) {
+    if (BodyLine(section, i).Kind() != kKey) continue;
+    const std::string_view name = KeyNameAt(section, i);
+    index->Add(
+        i, FoldedHash(name),
+        [&](std::uint32_t j) { return gbk::EqualsIgnoringCase(KeyNameAt(section, j), name); },
+        hash_of);
   }
+  index->Fit(hash_of);
+  key_indexes_[section] = std::move(index);
 }
 
 void IniDocument::KeyAdded(std::uint32_t section, std::uint32_t line) {
-  Section& s = sections_.Mutable(section);
-  ++s.key_lines;
+  Section& s = text_.sections.Mutable(section);
+  ++s.keys;
   if (auto index = key_indexes_.find(section); index != key_indexes_.end()) {
-    auto [it, added] =
-        index->second.try_emplace(gbk::FoldCase(s.body[line].Name()), NameSlot{line, 0});
-    ++it->second.count;
-  } else if (s.key_lines > kIndexThreshold) {
+    std::shared_ptr<NameTable>& table = index->second;
+    if (table.use_count() > 1) table = std::make_shared<NameTable>(*table);
+    auto hash_of = [this, section](std::uint32_t i) { return FoldedHash(KeyNameAt(section, i)); };
+    const std::string_view name = KeyNameAt(section, line);
+    table->Add(
+        line, FoldedHash(name),
+        [&](std::uint32_t j) { return gbk::EqualsIgnoringCase(KeyNameAt(section, j), name); },
+        hash_of);
+  } else if (s.KeyLines() > kIndexThreshold) {
     BuildKeyIndex(section);
   }
 }
 
 // Called before the key line is erased.
 void IniDocument::KeyRemoved(std::uint32_t section, std::uint32_t line) {
-  Section& s = sections_.Mutable(section);
-  --s.key_lines;
+  --text_.sections.Mutable(section).keys;
   auto index = key_indexes_.find(section);
   if (index == key_indexes_.end()) return;
-  std::string folded = gbk::FoldCase(s.body[line].Name());
-  auto it = index->second.find(folded);
-  if (it == index->second.end()) return;
-  if (--it->second.count == 0) {
-    index->second.erase(it);
-    return;
-  }
-  if (it->second.first != line) return;
-  for (std::uint32_t j = line + 1; j < s.body.size(); ++j) {
-    if (s.body[j].IsKey() && gbk::EqualsIgnoringCase(s.body[j].Name(), folded)) {
-      it->second.first = j;
-      return;
+  std::shared_ptr<NameTable>& table = index->second;
+  if (table.use_count() > 1) table = std::make_shared<NameTable>(*table);
+  auto hash_of = [this, section](std::uint32_t i) { return FoldedHash(KeyNameAt(section, i)); };
+  const std::string_view name = KeyNameAt(section, line);
+  table->Remove(line, FoldedHash(name), hash_of, [&] {
+    const std::uint32_t count = text_.sections[section].count;
+    for (std::uint32_t j = line + 1; j < count; ++j) {
+      if (BodyLine(section, j).Kind() == kKey && gbk::EqualsIgnoringCase(KeyNameAt(section, j), name)) {
+        return j;
+      }
     }
-  }
+    return NameTable::kNone;
+  });
 }
 
 // ---- Parsing and writing out --------------------------------------------------------------------
 
-IniDocument IniDocument::Parse(std::string_view bytes) {
+IniDocument IniDocument::Parse(std::string_view bytes) { return ParseOwned(std::string(bytes)); }
+
+IniDocument IniDocument::ParseOwned(std::string bytes) {
   IniDocument doc;
+  auto base = std::make_shared<const std::string>(std::move(bytes));
+  doc.text_.base = base;
+  const std::string& text = *base;
   std::size_t pos = 0;
-  while (pos < bytes.size()) {
+  while (pos < text.size()) {
     std::size_t end = pos;
-    while (end < bytes.size() && !IsBreak(bytes[end])) ++end;
-    while (end < bytes.size() && IsBreak(bytes[end])) ++end;
-    doc.AppendLine(std::string(bytes.substr(pos, end - pos)));
+    while (end < text.size() && !IsBreak(text[end])) ++end;
+    const std::size_t content_end = end;
+    while (end < text.size() && IsBreak(text[end])) ++end;
+    doc.AppendParsedLine(static_cast<std::uint32_t>(pos),
+                         static_cast<std::uint32_t>(content_end - pos),
+                         static_cast<std::uint32_t>(end - content_end));
     pos = end;
   }
-  for (std::uint32_t i = 0; i < doc.sections_.size(); ++i) {
-    if (doc.sections_[i].key_lines > kIndexThreshold) doc.BuildKeyIndex(i);
+  doc.BuildSectionIndex();
+  for (std::uint32_t i = 0; i < doc.text_.sections.size(); ++i) {
+    if (doc.text_.sections[i].KeyLines() > kIndexThreshold) doc.BuildKeyIndex(i);
   }
   return doc;
 }
 
-void IniDocument::AppendLine(std::string text) {
-  std::size_t content_len = 0;
-  while (content_len < text.size() && !IsBreak(text[content_len])) ++content_len;
-  Line line = Line::Make(std::move(text), content_len);
-  if (line.kind == Kind::kHeader) {
-    Section section;
-    section.header = std::move(line);
-    sections_.push_back(std::move(section));
-    IndexSection(static_cast<std::uint32_t>(sections_.size() - 1));
-    return;
-  }
-  if (sections_.empty()) {
-    prelude_.push_back(std::move(line));
-    return;
-  }
-  Section& s = sections_.Mutable(sections_.size() - 1);
-  if (line.IsKey()) ++s.key_lines;
-  s.body.push_back(std::move(line));
-}
-
-void IniDocument::IndexSection(std::uint32_t index) {
-  live_sections_.push_back(index);
-  auto [it, added] =
-      section_index_.try_emplace(gbk::FoldCase(sections_[index].Name()), NameSlot{index, 0});
-  ++it->second.count;
-}
-
 namespace {
 
-template <typename Lines, typename Sections>
-std::string SerializeLines(const Lines& prelude, const Sections& sections) {
-  std::size_t total = 0;
-  for (const auto& l : prelude) total += l.text.size();
-  for (const auto& s : sections) {
-    total += s.header.text.size();
-    for (const auto& l : s.body) total += l.text.size();
-  }
-  std::string out;
-  out.reserve(total);
-  for (const auto& l : prelude) out += l.text;
-  for (const auto& s : sections) {
-    out += s.header.text;
-    for (const auto& l : s.body) out += l.text;
-  }
-  return out;
-}
+IniDocument::Line MakeLine(std::uint32_t pos, std::uint32_t content, std::uint32_t breaks,
+                           Kind kind, bool written);
 
 }  // namespace
 
-std::string IniDocument::Serialize() const { return SerializeLines(prelude_, sections_); }
+void IniDocument::AppendParsedLine(std::uint32_t pos, std::uint32_t content,
+                                   std::uint32_t breaks) {
+  Kind kind = Classify(std::string_view(*text_.base).substr(pos, content));
+  // A run of line breaks too long for one record continues in blank lines of their own, which
+  // read and write the same.
+  while (breaks > Line::kMaxBreaks) {
+    AppendLine(MakeLine(pos, content, Line::kMaxBreaks, kind, false));
+    pos += content + Line::kMaxBreaks;
+    breaks -= Line::kMaxBreaks;
+    content = 0;
+    kind = kBlank;
+  }
+  AppendLine(MakeLine(pos, content, breaks, kind, false));
+}
+
+// A parsed line, at the end of the file.
+void IniDocument::AppendLine(Line line) {
+  if (line.Kind() == kHeader) {
+    Section section;
+    section.begin = static_cast<std::uint32_t>(text_.lines.size());
+    text_.sections.push_back(section);
+    text_.lines.push_back(line);
+    live_sections_.push_back(static_cast<std::uint32_t>(text_.sections.size() - 1));
+    return;
+  }
+  text_.lines.push_back(line);
+  if (text_.sections.empty()) {
+    ++text_.prelude;
+    return;
+  }
+  Section& s = text_.sections.Mutable(text_.sections.size() - 1);
+  ++s.count;
+  ++s.room;
+  if (line.Kind() == kKey) ++s.keys;
+}
+
+void IniDocument::BuildSectionIndex() {
+  section_index_ = std::make_shared<NameTable>(live_sections_.size());
+  for (std::uint32_t index : live_sections_) AddToSectionIndex(index);
+}
+
+void IniDocument::AddToSectionIndex(std::uint32_t index) {
+  auto hash_of = [this](std::uint32_t i) { return FoldedHash(SectionName(i)); };
+  const std::string_view name = SectionName(index);
+  section_index_->Add(
+      index, FoldedHash(name),
+      [&](std::uint32_t j) { return gbk::EqualsIgnoringCase(SectionName(j), name); }, hash_of);
+}
+
+std::string IniDocument::Serialize() const { return text_.Serialize(); }
 
 IniDocument::Snapshot IniDocument::TakeSnapshot() const {
   Snapshot snapshot;
-  snapshot.prelude_ = prelude_;
-  snapshot.sections_ = sections_;
+  snapshot.text_ = text_;
   return snapshot;
 }
 
-std::string IniDocument::Snapshot::Serialize() const { return SerializeLines(prelude_, sections_); }
+std::string IniDocument::Snapshot::Serialize() const { return text_.Serialize(); }
 
 // ---- Reading ------------------------------------------------------------------------------------
 
-std::uint32_t IniDocument::FirstSection(std::string_view folded) const {
-  auto it = section_index_.find(std::string(folded));
-  return it == section_index_.end() ? kNoSection : it->second.first;
+std::uint32_t IniDocument::FirstSection(std::string_view name) const {
+  if (!section_index_) return kNoSection;
+  const std::uint32_t found = section_index_->Find(FoldedHash(name), [&](std::uint32_t i) {
+    return gbk::EqualsIgnoringCase(SectionName(i), name);
+  });
+  return found == NameTable::kNone ? kNoSection : found;
 }
 
 std::vector<IniDocument::SectionView> IniDocument::Sections() const {
@@ -411,7 +556,7 @@ std::vector<IniDocument::SectionView> IniDocument::Sections() const {
 std::vector<std::string> IniDocument::SectionNames() const {
   std::vector<std::string> names;
   names.reserve(live_sections_.size());
-  for (std::uint32_t index : live_sections_) names.emplace_back(sections_[index].Name());
+  for (std::uint32_t index : live_sections_) names.emplace_back(SectionName(index));
   return names;
 }
 
@@ -423,8 +568,8 @@ std::optional<IniDocument::SectionView> IniDocument::SectionAt(std::size_t posit
 }
 
 std::uint32_t IniDocument::LookupSection(std::string_view section) const {
-  std::optional<std::string> folded = SectionLookup(section);
-  return folded ? FirstSection(*folded) : kNoSection;
+  std::optional<std::string_view> name = SectionLookup(section);
+  return name ? FirstSection(*name) : kNoSection;
 }
 
 std::optional<IniDocument::SectionView> IniDocument::FindSection(std::string_view section) const {
@@ -438,8 +583,10 @@ std::optional<std::string_view> IniDocument::Find(std::string_view section,
   std::uint32_t s = LookupSection(section);
   if (s == kNoSection) return std::nullopt;
   const Line* line = FindKey(s, LookupName(key));
-  if (line == nullptr || !line->has_value) return std::nullopt;
-  return line->Value();
+  if (line == nullptr) return std::nullopt;
+  const std::string_view content = text_.ContentOf(*line);
+  if (!KeyHasValue(content)) return std::nullopt;
+  return Unquote(RawValue(content));
 }
 
 bool IniDocument::HasKey(std::string_view section, std::string_view key) const {
@@ -457,8 +604,13 @@ std::vector<std::string> IniDocument::KeyNames(std::string_view section) const {
   std::vector<std::string> names;
   std::uint32_t s = LookupSection(section);
   if (s == kNoSection) return names;
-  for (const Line& line : sections_[s].body) {
-    if (line.IsKey() && line.has_value && line.name_len > 0) names.emplace_back(line.Name());
+  const std::uint32_t count = text_.sections[s].count;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const Line& line = BodyLine(s, i);
+    if (line.Kind() != kKey) continue;
+    const std::string_view content = text_.ContentOf(line);
+    const std::string_view name = KeyName(content);
+    if (KeyHasValue(content) && !name.empty()) names.emplace_back(name);
   }
   return names;
 }
@@ -468,13 +620,16 @@ int IniDocument::CountEntries(std::string_view section, std::size_t window) cons
   if (s == kNoSection) return 0;
   int count = 0;
   std::size_t offset = 0;
-  for (const Line& line : sections_[s].body) {
-    if (!line.IsKey()) continue;
+  const std::uint32_t lines = text_.sections[s].count;
+  for (std::uint32_t i = 0; i < lines; ++i) {
+    const Line& line = BodyLine(s, i);
+    if (line.Kind() != kKey) continue;
     // The reader stops when no room is left for a byte of the entry and the closing NULs.
     if (offset + 2 >= window) break;
     ++count;
-    offset += line.name_len + 1;
-    if (line.has_value) offset += 1 + line.value_len;
+    const std::string_view content = text_.ContentOf(line);
+    offset += KeyName(content).size() + 1;
+    if (KeyHasValue(content)) offset += 1 + RawValue(content).size();
   }
   return count;
 }
@@ -485,12 +640,12 @@ std::string IniDocument::LookupName(std::string_view name) {
   return std::string(Trim(FlattenBreaks(UpToNul(name))));
 }
 
-std::optional<std::string> IniDocument::SectionLookup(std::string_view section) {
+std::optional<std::string_view> IniDocument::SectionLookup(std::string_view section) {
   std::string_view name = Trim(UpToNul(section));
   for (char c : name) {
     if (IsBreak(c)) return std::nullopt;
   }
-  return gbk::FoldCase(name);
+  return name;
 }
 
 std::optional<std::string> IniDocument::SectionNameForWrite(std::string_view section) {
@@ -523,6 +678,101 @@ std::string IniDocument::ValueForWrite(std::string_view value) {
 
 // ---- Editing ----------------------------------------------------------------------------------
 
+namespace {
+
+IniDocument::Line MakeLine(std::uint32_t pos, std::uint32_t content, std::uint32_t breaks,
+                           Kind kind, bool written) {
+  IniDocument::Line line;
+  line.pos = pos;
+  line.content = content;
+  line.tail = breaks | (static_cast<std::uint32_t>(kind) << IniDocument::Line::kBreakBits) |
+              (written ? 1u << 31 : 0u);
+  return line;
+}
+
+}  // namespace
+
+IniDocument::Line IniDocument::WriteLine(const Line* old, std::string text,
+                                         std::size_t content_len) {
+  const Kind kind = Classify(std::string_view(text).substr(0, content_len));
+  const auto content = static_cast<std::uint32_t>(content_len);
+  const auto breaks = static_cast<std::uint32_t>(text.size() - content_len);
+  std::uint32_t slot = 0;
+  // A line written before keeps its slot, so repeated edits of one line take no more room.
+  if (old != nullptr && old->Written()) {
+    slot = old->pos;
+    text_.written.Mutable(slot) = std::move(text);
+  } else {
+    slot = static_cast<std::uint32_t>(text_.written.size());
+    text_.written.push_back(std::move(text));
+  }
+  return MakeLine(slot, content, breaks, kind, true);
+}
+
+// Drops the content and its first line break; later breaks (blank lines) stay.
+void IniDocument::EraseLine(Line& line) {
+  const std::string_view breaks = text_.Of(line).substr(line.content);
+  const auto first = static_cast<std::uint32_t>(FirstBreak(breaks));
+  const auto rest = static_cast<std::uint32_t>(breaks.size()) - first;
+  if (line.Written()) {
+    std::string kept(breaks.substr(first));
+    text_.written.Mutable(line.pos) = std::move(kept);
+    line = MakeLine(line.pos, 0, rest, kBlank, true);
+  } else {
+    line = MakeLine(line.pos + line.content + first, 0, rest, kBlank, false);
+  }
+}
+
+// Keeps only the content and its first line break (adding CR LF when there is none) and
+// returns the breaks that followed.
+std::string IniDocument::SplitAfterFirstBreak(Line& line) {
+  const std::string_view text = text_.Of(line);
+  const std::string_view breaks = text.substr(line.content);
+  const auto first = static_cast<std::uint32_t>(FirstBreak(breaks));
+  std::string rest(breaks.substr(first));
+  if (first == 0) {
+    std::string ended(text.substr(0, line.content));
+    ended += "\r\n";
+    line = WriteLine(&line, std::move(ended), line.content);
+  } else {
+    if (line.Written()) text_.written.Mutable(line.pos).resize(line.content + first);
+    line = MakeLine(line.pos, line.content, first, static_cast<Kind>(line.Kind()),
+                    line.Written());
+  }
+  return rest;
+}
+
+// Puts a line into a section's body at position `at`, moving the lines after it one place back.
+// A section without room left is moved to the end of the line table with room to grow (its old
+// place is left unused), so adding lines costs little whatever the size of the file.
+void IniDocument::InsertBodyLine(std::uint32_t section, std::uint32_t at, Line line) {
+  Section s = text_.sections[section];
+  if (s.count == s.room && s.begin + 1 + s.room == text_.lines.size()) {
+    text_.lines.push_back(Line());
+    ++s.room;
+  }
+  if (s.count < s.room) {
+    for (std::uint32_t i = s.count; i > at; --i) {
+      text_.lines.Mutable(s.begin + 1 + i) = text_.lines[s.begin + i];
+    }
+    text_.lines.Mutable(s.begin + 1 + at) = line;
+  } else {
+    const auto begin = static_cast<std::uint32_t>(text_.lines.size());
+    const std::uint32_t room = s.count + 1 + (s.count + 1) / 2 + 1;
+    text_.lines.push_back(text_.lines[s.begin]);
+    for (std::uint32_t i = 0; i < at; ++i) text_.lines.push_back(text_.lines[s.begin + 1 + i]);
+    text_.lines.push_back(line);
+    for (std::uint32_t i = at; i < s.count; ++i) {
+      text_.lines.push_back(text_.lines[s.begin + 1 + i]);
+    }
+    for (std::uint32_t i = s.count + 1; i < room; ++i) text_.lines.push_back(Line());
+    s.begin = begin;
+    s.room = room;
+  }
+  ++s.count;
+  text_.sections.Mutable(section) = s;
+}
+
 IniDocument::Change IniDocument::SetValue(std::string_view section, std::string_view key,
                                           std::string_view value) {
   std::optional<std::string> section_name = SectionNameForWrite(section);
@@ -531,98 +781,114 @@ IniDocument::Change IniDocument::SetValue(std::string_view section, std::string_
   std::string text = *key_name + "=" + ValueForWrite(value);
   const std::size_t content_len = text.size();
 
-  const std::uint32_t si = FirstSection(gbk::FoldCase(*section_name));
+  const std::uint32_t si = FirstSection(*section_name);
   if (si == kNoSection) {
     // A new section goes at the end, after a line break if the file does not end in one.
     EndWithLineBreak();
-    AppendLine("[" + *section_name + "]\r\n");
-    AppendLine(text + "\r\n");
+    Section s;
+    s.begin = static_cast<std::uint32_t>(text_.lines.size());
+    s.count = s.room = 1;
+    s.keys = 1;
+    const std::size_t header_len = section_name->size() + 2;
+    text_.lines.push_back(WriteLine(nullptr, "[" + *section_name + "]\r\n", header_len));
+    text += "\r\n";
+    text_.lines.push_back(WriteLine(nullptr, std::move(text), content_len));
+    text_.sections.push_back(s);
+    const auto index = static_cast<std::uint32_t>(text_.sections.size() - 1);
+    live_sections_.push_back(index);
+    if (!section_index_) {
+      section_index_ = std::make_shared<NameTable>(1);
+    } else if (section_index_.use_count() > 1) {
+      section_index_ = std::make_shared<NameTable>(*section_index_);
+    }
+    AddToSectionIndex(index);
     return Change::kChanged;
   }
 
   if (std::optional<std::uint32_t> found = FindKeyIndex(si, *key_name)) {
     // Replaced in place under its stored name; the line breaks after it stay.
-    const Line& line = sections_[si].body[*found];
-    std::string replaced = std::string(line.Name()) + "=" + ValueForWrite(value);
-    std::size_t replaced_len = replaced.size();
-    std::string_view breaks = line.Breaks();
+    const Line line = BodyLine(si, *found);
+    const std::string_view old = text_.Of(line);
+    std::string replaced = std::string(KeyName(old.substr(0, line.content))) + "=" +
+                           ValueForWrite(value);
+    const std::size_t replaced_len = replaced.size();
+    const std::string_view breaks = old.substr(line.content);
     replaced += FirstBreak(breaks) == 0 ? std::string_view("\r\n") : breaks;
-    if (replaced == line.text) return Change::kUnchanged;
-    sections_.Mutable(si).body.Mutable(*found) = Line::Make(std::move(replaced), replaced_len);
+    if (replaced == old) return Change::kUnchanged;
+    Line written = WriteLine(&line, std::move(replaced), replaced_len);
+    MutableBodyLine(si, *found) = written;
     return Change::kChanged;
   }
 
   // A new key goes directly after the last key line of the section (or after its header).
-  Section& s = sections_.Mutable(si);
-  std::size_t pos = s.body.size();
-  while (pos > 0 && !s.body[pos - 1].IsKey()) --pos;
-  Line& before = pos > 0 ? s.body.Mutable(pos - 1) : s.header;
+  const Section s = text_.sections[si];
+  std::uint32_t pos = s.count;
+  while (pos > 0 && text_.lines[s.begin + pos].Kind() != kKey) --pos;
+  Line& before = text_.lines.Mutable(s.begin + pos);
   text += "\r\n";
-  text += before.SplitAfterFirstBreak();
-  s.body.insert(pos, Line::Make(std::move(text), content_len));
-  KeyAdded(si, static_cast<std::uint32_t>(pos));
+  text += SplitAfterFirstBreak(before);
+  Line added = WriteLine(nullptr, std::move(text), content_len);
+  InsertBodyLine(si, pos, added);
+  KeyAdded(si, pos);
   return Change::kChanged;
 }
 
 bool IniDocument::RemoveKey(std::string_view section, std::string_view key) {
-  std::optional<std::string> folded = SectionLookup(section);
-  const std::uint32_t si = folded ? FirstSection(*folded) : kNoSection;
+  const std::uint32_t si = LookupSection(section);
   if (si == kNoSection) return false;
   std::optional<std::uint32_t> found = FindKeyIndex(si, LookupName(key));
   if (!found) return false;
   KeyRemoved(si, *found);
-  sections_.Mutable(si).body.Mutable(*found).Erase();
+  EraseLine(MutableBodyLine(si, *found));
   return true;
 }
 
 bool IniDocument::RemoveSection(std::string_view section) {
-  std::optional<std::string> folded = SectionLookup(section);
-  if (!folded) return false;
-  auto it = section_index_.find(*folded);
-  if (it == section_index_.end()) return false;
-  const std::uint32_t index = it->second.first;
-  Section& s = sections_.Mutable(index);
+  const std::uint32_t index = LookupSection(section);
+  if (index == kNoSection) return false;
+  if (section_index_.use_count() > 1) section_index_ = std::make_shared<NameTable>(*section_index_);
+  auto hash_of = [this](std::uint32_t i) { return FoldedHash(SectionName(i)); };
+  const std::string_view name = SectionName(index);
+  section_index_->Remove(index, FoldedHash(name), hash_of, [&] {
+    for (std::uint32_t j = index + 1; j < text_.sections.size(); ++j) {
+      if (!text_.sections[j].Removed() && gbk::EqualsIgnoringCase(SectionName(j), name)) return j;
+    }
+    return NameTable::kNone;
+  });
   // The header and the key lines go; comments and blank lines stay where they are.
-  s.header.Erase();
-  for (std::size_t i = 0; i < s.body.size(); ++i) {
-    if (s.body[i].IsKey()) s.body.Mutable(i).Erase();
+  Section s = text_.sections[index];
+  EraseLine(text_.lines.Mutable(s.begin));
+  for (std::uint32_t i = 0; i < s.count; ++i) {
+    if (text_.lines[s.begin + 1 + i].Kind() == kKey) EraseLine(text_.lines.Mutable(s.begin + 1 + i));
   }
-  s.removed = true;
+  s.keys = Section::kRemoved;
+  text_.sections.Mutable(index) = s;
   live_sections_.erase(std::lower_bound(live_sections_.begin(), live_sections_.end(), index));
   key_indexes_.erase(index);
-  s.key_lines = 0;
-  if (--it->second.count == 0) {
-    section_index_.erase(it);
-    return true;
-  }
-  for (std::uint32_t j = index + 1; j < sections_.size(); ++j) {
-    if (!sections_[j].removed && gbk::FoldCase(sections_[j].Name()) == *folded) {
-      it->second.first = j;
-      break;
-    }
-  }
   return true;
 }
 
 void IniDocument::EndWithLineBreak() {
   // The last line with any text gets a line break when it has none.
-  for (std::size_t si = sections_.size(); si-- > 0;) {
-    const Section& s = sections_[si];
-    for (std::size_t l = s.body.size(); l-- > 0;) {
-      const std::string& text = s.body[l].text;
-      if (text.empty()) continue;
-      if (!IsBreak(text.back())) sections_.Mutable(si).body.Mutable(l).text += "\r\n";
-      return;
+  auto ends = [this](std::uint32_t at) {
+    const Line& line = text_.lines[at];
+    if (line.content == 0 && line.Breaks() == 0) return false;
+    if (line.Breaks() == 0) {
+      std::string ended(text_.Of(line));
+      ended += "\r\n";
+      const Line old = line;
+      text_.lines.Mutable(at) = WriteLine(&old, std::move(ended), old.content);
     }
-    if (s.header.text.empty()) continue;
-    if (!IsBreak(s.header.text.back())) sections_.Mutable(si).header.text += "\r\n";
-    return;
+    return true;
+  };
+  for (std::size_t si = text_.sections.size(); si-- > 0;) {
+    const Section s = text_.sections[si];
+    for (std::uint32_t l = s.count + 1; l-- > 0;) {
+      if (ends(s.begin + l)) return;
+    }
   }
-  for (std::size_t l = prelude_.size(); l-- > 0;) {
-    const std::string& text = prelude_[l].text;
-    if (text.empty()) continue;
-    if (!IsBreak(text.back())) prelude_.Mutable(l).text += "\r\n";
-    return;
+  for (std::uint32_t l = text_.prelude; l-- > 0;) {
+    if (ends(l)) return;
   }
 }
 

@@ -31,14 +31,14 @@
 
 namespace razi {
 
-// A sequence that copies share: up to kChunk elements are kept inline (copied with it), longer
-// sequences in chunks of kChunk elements that copies share. Copying a long one copies the chunk
+// A sequence that copies share: up to Chunk elements are kept inline (copied with it), longer
+// sequences in chunks of Chunk elements that copies share. Copying a long one copies the chunk
 // pointers only, and the first change to a shared chunk copies that chunk alone, so a copy can
 // be read on another thread while the original goes on changing.
-template <typename T>
+template <typename T, std::size_t Chunk = 128>
 class ChunkedVector {
  public:
-  static constexpr std::size_t kChunk = 128;
+  static constexpr std::size_t kChunk = Chunk;
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -57,14 +57,12 @@ class ChunkedVector {
       chunks_.push_back(std::make_shared<std::vector<T>>(std::move(small_)));
       small_ = std::vector<T>();
     }
-    if (size_ % kChunk == 0) chunks_.push_back(std::make_shared<std::vector<T>>());
+    if (size_ % kChunk == 0) {
+      chunks_.push_back(std::make_shared<std::vector<T>>());
+      chunks_.back()->reserve(kChunk);
+    }
     Own(chunks_.size() - 1).push_back(std::move(value));
     ++size_;
-  }
-  // Moves the elements from `pos` on one place back (only their chunks are touched).
-  void insert(std::size_t pos, T value) {
-    push_back(std::move(value));
-    for (std::size_t i = size_ - 1; i > pos; --i) std::swap(Mutable(i), Mutable(i - 1));
   }
 
   class const_iterator {
@@ -91,7 +89,12 @@ class ChunkedVector {
     std::shared_ptr<std::vector<T>>& c = chunks_[chunk];
     // Only the document's owner copies chunk pointers, under the store's lock, so a count of
     // one cannot grow meanwhile; a copy being dropped at worst causes one needless copy.
-    if (c.use_count() > 1) c = std::make_shared<std::vector<T>>(*c);
+    if (c.use_count() > 1) {
+      auto copy = std::make_shared<std::vector<T>>();
+      copy->reserve(kChunk);
+      copy->assign(c->begin(), c->end());
+      c = std::move(copy);
+    }
     return *c;
   }
 
@@ -124,9 +127,53 @@ class IniDocument {
     bool has_value = false;
   };
 
-  struct Section;  // internal
-  struct Line;     // internal
+  // Internal. One line of the file: its content and the run of line breaks after it, either a
+  // piece of the parsed text (`pos` is its offset there) or a line written since (`pos` is its
+  // slot among the written lines). Names and values are found in the content when asked for.
+  struct Line {
+    std::uint32_t pos = 0;
+    std::uint32_t content = 0;  // bytes of content
+    std::uint32_t tail = 0;     // bytes of line breaks (low bits), kind and where the text lives
 
+    static constexpr std::uint32_t kBreakBits = 29;
+    static constexpr std::uint32_t kMaxBreaks = (1u << kBreakBits) - 8;
+    std::uint32_t Breaks() const { return tail & ((1u << kBreakBits) - 1); }
+    std::uint32_t Kind() const { return (tail >> kBreakBits) & 3u; }
+    bool Written() const { return (tail >> 31) != 0; }
+  };
+  // Internal. A section: its header line at `begin` in the line table, then `count` body lines,
+  // with room for `room` body lines before the next range begins.
+  struct Section {
+    std::uint32_t begin = 0;
+    std::uint32_t count = 0;
+    std::uint32_t room = 0;
+    std::uint32_t keys = 0;  // key lines of the body (low bits); the top bit marks a removed one
+
+    static constexpr std::uint32_t kRemoved = 1u << 31;
+    std::uint32_t KeyLines() const { return keys & ~kRemoved; }
+    bool Removed() const { return (keys & kRemoved) != 0; }
+  };
+  // Internal. The lines of a document: the parsed text, shared and never changed, the lines
+  // written since, and one table of line records over both. Copies share all of it (see
+  // ChunkedVector).
+  struct Text {
+    std::shared_ptr<const std::string> base;
+    ChunkedVector<Line, 512> lines;
+    ChunkedVector<std::string, 64> written;
+    ChunkedVector<Section, 256> sections;
+    std::uint32_t prelude = 0;  // lines before the first section, at the start of `lines`
+
+    std::string_view Of(const Line& line) const;
+    std::string_view ContentOf(const Line& line) const { return Of(line).substr(0, line.content); }
+    std::string Serialize() const;
+  };
+
+ private:
+  // Internal. An open-addressing table of indexes (of sections, or of lines in a section) found
+  // by the hash of their folded name; the names themselves stay in the text.
+  class NameTable;
+
+ public:
   // A section of the document; valid while the document is alive and unchanged.
   class SectionView {
    public:
@@ -144,9 +191,9 @@ class IniDocument {
   };
 
   // The document's bytes as they stood when it was taken, to be made later. Taking one costs
-  // little whatever the size (the lines are shared with the document, whose later edits copy
-  // the few lines they change), and it may be serialised on another thread while the document
-  // goes on changing.
+  // little whatever the size (the parsed text and the line table are shared with the document,
+  // whose later edits copy the few pieces of the table they change), and it may be serialised
+  // on another thread while the document goes on changing.
   class Snapshot {
    public:
     Snapshot();
@@ -157,8 +204,7 @@ class IniDocument {
 
    private:
     friend class IniDocument;
-    ChunkedVector<Line> prelude_;
-    ChunkedVector<Section> sections_;
+    Text text_;
   };
 
   IniDocument();
@@ -168,7 +214,10 @@ class IniDocument {
   IniDocument(IniDocument&&) noexcept;
   IniDocument& operator=(IniDocument&&) noexcept;
 
+  // Files under 2 GiB (offsets into the text and the indexes of lines are 32-bit).
   static IniDocument Parse(std::string_view bytes);
+  // As Parse, keeping the given bytes as the document's text instead of a copy of them.
+  static IniDocument ParseOwned(std::string bytes);
   // The file's bytes: the parsed bytes with the edits applied.
   std::string Serialize() const;
   Snapshot TakeSnapshot() const;
@@ -212,33 +261,40 @@ class IniDocument {
   static std::string ValueForWrite(std::string_view value);
 
  private:
-  struct NameSlot {
-    std::uint32_t first = 0;  // index of the first live occurrence
-    std::uint32_t count = 0;  // live occurrences
-  };
-  using KeyIndex = std::unordered_map<std::string, NameSlot>;
   static constexpr std::uint32_t kNoSection = 0xFFFFFFFF;
 
-  // Folded lookup form of a section name; nullopt for a name no section can have.
-  static std::optional<std::string> SectionLookup(std::string_view section);
+  // Trimmed form of a section name for lookups; nullopt for a name no section can have.
+  static std::optional<std::string_view> SectionLookup(std::string_view section);
   std::uint32_t LookupSection(std::string_view section) const;
-  std::uint32_t FirstSection(std::string_view folded) const;
+  std::uint32_t FirstSection(std::string_view name) const;
+  std::string_view SectionName(std::uint32_t section) const;
+  const Line& BodyLine(std::uint32_t section, std::uint32_t i) const;
+  Line& MutableBodyLine(std::uint32_t section, std::uint32_t i);
   // Position in the section's body of the first key line of that (looked-up) name.
   std::optional<std::uint32_t> FindKeyIndex(std::uint32_t section, std::string_view key) const;
   const Line* FindKey(std::uint32_t section, std::string_view key) const;
+  std::string_view KeyNameAt(std::uint32_t section, std::uint32_t i) const;
   void BuildKeyIndex(std::uint32_t section);
   void KeyAdded(std::uint32_t section, std::uint32_t line);
   void KeyRemoved(std::uint32_t section, std::uint32_t line);
-  void AppendLine(std::string text);
-  void IndexSection(std::uint32_t index);
+  void BuildSectionIndex();
+  void AddToSectionIndex(std::uint32_t index);
+  void AppendParsedLine(std::uint32_t pos, std::uint32_t content, std::uint32_t breaks);
+  void AppendLine(Line line);
+  void AppendSection(std::string text, std::size_t content_len);
+  void InsertBodyLine(std::uint32_t section, std::uint32_t at, Line line);
+  // Lines written by an edit.
+  Line WriteLine(const Line* old, std::string text, std::size_t content_len);
+  void EraseLine(Line& line);
+  std::string SplitAfterFirstBreak(Line& line);
   void EndWithLineBreak();
 
-  ChunkedVector<Line> prelude_;
-  ChunkedVector<Section> sections_;
-  std::unordered_map<std::string, NameSlot> section_index_;
-  // Folded key name -> first live occurrence, for the large sections only (by section index).
-  std::unordered_map<std::uint32_t, KeyIndex> key_indexes_;
-  // Indexes into sections_ of the sections not removed, in file order. Kept in step with every
+  Text text_;
+  // The first live section of each name, shared by copies until one changes.
+  std::shared_ptr<NameTable> section_index_;
+  // First live key line of each name, for the large sections only (by section index).
+  std::unordered_map<std::uint32_t, std::shared_ptr<NameTable>> key_indexes_;
+  // Indexes into the sections of the ones not removed, in file order. Kept in step with every
   // edit, so counting and positional access never walk the sections.
   std::vector<std::uint32_t> live_sections_;
 };

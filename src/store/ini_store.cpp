@@ -183,7 +183,7 @@ void Reload(CachedFile& f, const platform::FileStamp& stamp) {
   IniDocument doc;
   if (stamp.exists) {
     if (std::optional<std::string> bytes = platform::ReadWholeFile(f.path)) {
-      doc = IniDocument::Parse(*bytes);
+      doc = IniDocument::ParseOwned(std::move(*bytes));
     }
   }
   for (const PendingOp& op : f.pending) Apply(doc, op);
@@ -585,7 +585,7 @@ void WarmUp(Cache& cache) {
     platform::FileStamp stamp = platform::StatFile(path);
     std::optional<std::string> bytes = platform::ReadWholeFile(path);
     std::shared_ptr<IniDocument> doc;
-    if (bytes) doc = std::make_shared<IniDocument>(IniDocument::Parse(*bytes));
+    if (bytes) doc = std::make_shared<IniDocument>(IniDocument::ParseOwned(std::move(*bytes)));
     bytes.reset();
     lock.lock();
     cache.warming.erase(key);

@@ -181,6 +181,53 @@ TEST(IniDocumentTest, EditsAgreeWithReparse) {
   }
 }
 
+// Name lookups through many sections and keys of repeated names (in any letter case): as
+// sections and keys of a name come and go, the first one still there in the file is found, as a
+// fresh parse of the written bytes finds it.
+TEST(IniDocumentTest, RepeatedNamesFindTheFirstOneLeft) {
+  std::mt19937 rng(11);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto name = [&](const char* prefix, int n) {
+    std::string text = prefix + std::to_string(n);
+    if (pick(2)) text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+  };
+  std::string file = "[big]\r\n";
+  for (int k = 0; k < 400; ++k) file += name("key", pick(150)) + "=" + std::to_string(k) + "\r\n";
+  file += ";after the keys\r\n\r\n";
+  for (int s = 0; s < 1500; ++s) {
+    file += "[" + name("sec", pick(300)) + "]\r\nid=" + std::to_string(s) + "\r\n";
+  }
+  IniDocument doc = IniDocument::Parse(file);
+  for (int step = 0; step < 4000; ++step) {
+    switch (pick(6)) {
+      case 0:
+        doc.RemoveSection(name("sec", pick(300)));
+        break;
+      case 1:
+        doc.SetValue(name("sec", pick(400)), "id", "new" + std::to_string(step));
+        break;
+      case 2:
+        doc.RemoveKey("big", name("key", pick(150)));
+        break;
+      default:
+        doc.SetValue("big", name("key", pick(200)), std::to_string(step));
+    }
+    if (step % 500 != 499) continue;
+    const IniDocument fresh = IniDocument::Parse(doc.Serialize());
+    ASSERT_EQ(fresh.SectionNames(), doc.SectionNames());
+    for (int n = 0; n < 400; ++n) {
+      const std::string section = "SEC" + std::to_string(n);
+      ASSERT_EQ(doc.Find(section, "id"), fresh.Find(section, "id")) << section << " @" << step;
+    }
+    for (int n = 0; n < 200; ++n) {
+      const std::string key = "key" + std::to_string(n);
+      ASSERT_EQ(doc.Find("BIG", key), fresh.Find("big", key)) << key << " @" << step;
+    }
+    ASSERT_EQ(doc.CountEntries("big", 1 << 30), fresh.CountEntries("big", 1 << 30));
+  }
+}
+
 // A snapshot keeps the bytes of the moment it was taken while the document goes on changing
 // (edits in every chunk of a large file, the file's end and its removed parts), also when it is
 // written out on another thread meanwhile; a copy of the document is as independent.
