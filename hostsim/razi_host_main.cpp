@@ -208,17 +208,6 @@ void PrintHelp() {
                "  :quit             leave\n";
 }
 
-// The plugin's data folder, as the plugin finds it (the run folder's plugin_data/razi).
-void PrintStartHints() {
-  const char sep = razi::platform::kPathSeparator;
-  std::string folder = razi::platform::HostRunDirectory();
-  if (!folder.empty() && folder.back() != sep) folder += sep;
-  folder += std::string("plugin_data") + sep + "razi" + sep;
-  const std::string settings =
-      razi::platform::ReadWholeFile(folder + Utf8ToGbk("机器设置.ini")).value_or("");
-  std::cout << GbkToUtf8(razi::sim::StartHints(folder, settings));
-}
-
 int RunInteractive(SimHost& host) {
   Console console;
   console.colour = razi::sim::ConsoleColour(StandardOutputIsTerminal(), std::getenv("NO_COLOR"));
@@ -226,7 +215,7 @@ int RunInteractive(SimHost& host) {
   std::cout << "plugin: " << Readable(host.Initialize()) << '\n';
   host.Enable();
   PrintHelp();
-  PrintStartHints();
+  std::cout << GbkToUtf8(razi::sim::StartHints());
   std::string line;
   for (;;) {
     std::cout << Paint(console.colour, "\033[1m") << "[group " << console.group << " | member "

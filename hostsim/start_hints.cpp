@@ -1,11 +1,16 @@
 #include "start_hints.h"
 
+#include "host/plugin.h"
+#include "platform/platform.h"
 #include "store/ini_store.h"
 #include "web/services.h"
 
 namespace razi::sim {
 
-std::string StartHints(const std::string& data_folder, const std::string& settings_file) {
+std::string StartHints() {
+  const std::string data_folder = DataDirOfHostRun();
+  const std::string settings_file =
+      platform::ReadWholeFile(data_folder + std::string(kSettingsFile)).value_or("");
   std::string text =
       "Try these lines:\n"
       "  绑定123456            bind this member to a QQ number (most commands need one)\n"

@@ -7,8 +7,8 @@
 
 namespace razi::sim {
 
-// `data_folder`: the plugin's data folder (GBK, with its trailing separator); `settings_file`:
-// the bytes of its "机器设置.ini" (empty when there is none). The text is GBK.
-std::string StartHints(const std::string& data_folder, const std::string& settings_file);
+// The hints for the data folder the plugin uses under this host run directory, from its
+// "机器设置.ini" as it stands on disk. The text is GBK.
+std::string StartHints();
 
 }  // namespace razi::sim

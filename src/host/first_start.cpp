@@ -5,23 +5,17 @@
 #include "checkin/checkin_reply.h"
 #include "menus/menus.h"
 #include "platform/platform.h"
+#include "store/ini_document.h"
 #include "store/ini_store.h"
 
 namespace razi {
 
-namespace {
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-}  // namespace
-
 bool IsNewInstall(const std::string& data_folder) {
   for (const platform::FolderEntry& file : platform::ListFiles(data_folder)) {
-    std::string name = file.name;
-    for (char& c : name) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (EndsWith(name, ".ini") || name.rfind(kJournalFile, 0) == 0) return false;
+    const std::string_view name = file.name;
+    const bool data_file =
+        name.size() >= 4 && gbk::EqualsIgnoringCase(name.substr(name.size() - 4), ".ini");
+    if (data_file || name.starts_with(kJournalFile)) return false;
   }
   return true;
 }

@@ -47,7 +47,7 @@ void CreateFolderTree(const std::string& path) {
   platform::MakeDirectory(path);
 }
 
-const char* InitializePlugin() {
+std::string DataDirOfHostRun() {
   const char sep = platform::kPathSeparator;
   std::string dir = platform::HostRunDirectory();
   if (!dir.empty() && dir.back() != sep) dir += sep;
@@ -55,6 +55,11 @@ const char* InitializePlugin() {
   dir += sep;
   dir += "razi";
   dir += sep;
+  return dir;
+}
+
+const char* InitializePlugin() {
+  const std::string dir = DataDirOfHostRun();
   // Whether anything was ever stored here is seen before the store opens its journal.
   const bool new_install = IsNewInstall(dir);
   // The store is given its folder here, before any file is read or written.

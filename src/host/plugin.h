@@ -15,6 +15,9 @@ inline constexpr const char* kPluginVersion = "1.0.4";
 const std::string& DataDir();
 // Sets the data folder directly (tests of subsystems that do not go through the exports).
 void SetDataDir(std::string dir);
+// Where initialisation puts the data folder: the host run directory's plugin_data/razi, with a
+// trailing separator (GBK).
+std::string DataDirOfHostRun();
 
 // The working folders created under the data folder at initialisation.
 inline constexpr const char* kMediaFolders[] = {"语音处理发送", "图片处理发送", "视频处理发送",
