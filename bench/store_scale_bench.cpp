@@ -19,7 +19,8 @@
 // Environment: RAZI_SCALE_MAX_USERS (default 1000000) leaves out the larger sizes;
 // RAZI_SCALE_STREAM_SECONDS (default 5) sets the length of the checkpoint stream;
 // RAZI_SCALE_PLUGIN names another build of the plugin library to measure (a saved copy, to
-// compare against while the tree is rebuilt).
+// compare against while the tree is rebuilt); RAZI_SCALE_FOLDERS names a folder where the data
+// folders are made once and kept ("users-N"), each run working on a copy.
 //
 //   RAZI_SCALE_MAX_USERS=100000 build/dev/razi_store_scale_bench --benchmark_repetitions=3
 //       --benchmark_report_aggregates_only=true
@@ -210,7 +211,19 @@ struct Scale {
     enabled = false;
     run.reset();
     run = std::make_unique<razi::test::TempDir>();
-    ExpandFolder(DataFolderOf(pattern.Path()), DataFolderOf(run->Path()), n);
+    if (const char* kept = std::getenv("RAZI_SCALE_FOLDERS"); kept != nullptr && *kept != '\0') {
+      // Made once and kept there; each run works on a copy.
+      const fs::path original = fs::path(kept) / ("users-" + std::to_string(n));
+      if (!fs::exists(original)) {
+        const fs::path partial = original.string() + ".partial";
+        fs::remove_all(partial);
+        ExpandFolder(DataFolderOf(pattern.Path()), DataFolderOf(partial), n);
+        fs::rename(partial, original);
+      }
+      fs::copy(original, run->Path(), fs::copy_options::recursive);
+    } else {
+      ExpandFolder(DataFolderOf(pattern.Path()), DataFolderOf(run->Path()), n);
+    }
     users = n;
     next_gift = 0;
     next_registration = n;

@@ -35,6 +35,10 @@ bool MakeDirectory(const std::string& path);
 FileStamp StatFile(const std::string& path);
 // Reads the whole file; nullopt when it cannot be opened.
 std::optional<std::string> ReadWholeFile(const std::string& path);
+// Asks the system to back a large block not yet touched with large pages where it can (each
+// first touch of a small page costs microseconds, and a data file of a million users fills
+// tens of thousands of them). Harmless for small blocks; does nothing where not supported.
+void PreferLargePages(void* data, std::size_t size);
 // Replaces the file's contents atomically: the bytes go to a temporary file beside it, which is
 // then renamed over the target, so readers see either the old or the new file, never a part.
 // New files are readable by the owner only on POSIX. The data reaches the disk before the

@@ -1,5 +1,7 @@
 #include "store/ini_document.h"
 
+#include "platform/platform.h"
+
 #include <algorithm>
 
 namespace razi {
@@ -156,16 +158,39 @@ std::string_view RawValue(std::string_view content) {
 // Hash of the case-folded form of a name (ASCII letters lowered outside double-byte characters),
 // so names that compare equal without regard to case hash alike.
 std::uint64_t FoldedHash(std::string_view name) {
-  std::uint64_t h = 14695981039346656037ull;
-  for (std::size_t i = 0; i < name.size();) {
-    const std::size_t n = gbk::CharLength(name, i);
-    for (std::size_t k = 0; k < n; ++k) {
-      unsigned char c = static_cast<unsigned char>(name[i + k]);
-      if (n == 1 && c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-      h = (h ^ c) * 1099511628211ull;
+  // The folded bytes are gathered eight at a time and each word is mixed in: a name costs a
+  // few multiplications, not one per byte.
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = name.size() * kMultiplier;
+  std::uint64_t word = 0;
+  unsigned filled = 0;
+  auto add = [&](unsigned char c) {
+    word |= static_cast<std::uint64_t>(c) << (8 * filled);
+    if (++filled == 8) {
+      h = (h ^ word) * kMultiplier;
+      h ^= h >> 29;
+      word = 0;
+      filled = 0;
     }
-    i += n;
+  };
+  const std::size_t size = name.size();
+  for (std::size_t i = 0; i < size;) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x80) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+      add(c);
+      ++i;
+    } else if (i + 1 < size && gbk::IsLeadByte(c) &&
+               gbk::IsTrailByte(static_cast<unsigned char>(name[i + 1]))) {
+      add(c);
+      add(static_cast<unsigned char>(name[i + 1]));
+      i += 2;
+    } else {
+      add(c);
+      ++i;
+    }
   }
+  h = (h ^ word) * kMultiplier;
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdull;
   h ^= h >> 33;
@@ -184,7 +209,7 @@ class IniDocument::NameTable {
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
   static constexpr std::uint32_t kMore = 1u << 31;  // more of this name may follow
 
-  explicit NameTable(std::size_t expected) : slots_(CapacityFor(expected), kNone) {}
+  explicit NameTable(std::size_t expected) { Fill(slots_, CapacityFor(expected), kNone); }
 
   // The entry along the probe run of `hash` that `same_name` accepts; kNone when none does.
   template <typename SameName>
@@ -206,6 +231,54 @@ class IniDocument::NameTable {
     if ((count_ + 1) * 4 > slots_.size() * 3) Rehash(slots_.size() * 2, hash_of);
     Place(value, hash);
     ++count_;
+  }
+
+  // Adds every entry of a new, empty table at once: `next()` gives each one's value and hash in
+  // file order (the first of a name is the one kept), `count` of them. While building, each
+  // slot carries the low half of its entry's hash, so names are compared only where hashes
+  // agree, and the slots a few entries ahead are fetched early: a million names take a fraction
+  // of the time that adding them one by one does. `same_name(a, b)` tells whether two entries
+  // have one name.
+  template <typename NextEntry, typename SameName, typename HashOf>
+  void AddAll(std::size_t count, const NextEntry& next, const SameName& same_name,
+              const HashOf& hash_of) {
+    constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+    std::vector<std::uint64_t> tagged;
+    Fill(tagged, slots_.size(), kEmpty);
+    constexpr std::size_t kAhead = 8;
+    std::pair<std::uint32_t, std::uint64_t> ahead[kAhead];
+    const std::size_t first = std::min(count, kAhead);
+    for (std::size_t e = 0; e < first; ++e) {
+      ahead[e] = next();
+      __builtin_prefetch(&tagged[Home(ahead[e].second)]);
+    }
+    for (std::size_t e = 0; e < count; ++e) {
+      const auto [value, hash] = ahead[e % kAhead];
+      if (e + kAhead < count) {
+        ahead[e % kAhead] = next();
+        __builtin_prefetch(&tagged[Home(ahead[e % kAhead].second)]);
+      }
+      const std::uint64_t tag = hash << 32;
+      std::size_t i = Home(hash);
+      for (;; i = Next(i)) {
+        const std::uint64_t slot = tagged[i];
+        if (slot == kEmpty) break;
+        if ((slot & 0xFFFFFFFF00000000ull) == tag &&
+            same_name(static_cast<std::uint32_t>(slot) & ~kMore, value)) {
+          tagged[i] = slot | kMore;
+          i = kNoSlot;
+          break;
+        }
+      }
+      if (i == kNoSlot) continue;
+      tagged[i] = tag | value;
+      ++count_;
+    }
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (tagged[i] != kEmpty) slots_[i] = static_cast<std::uint32_t>(tagged[i]);
+    }
+    tagged = std::vector<std::uint64_t>();
+    Fit(hash_of);
   }
 
   // Gives back the room a table built for more entries than it got (as when names repeat).
@@ -272,9 +345,18 @@ class IniDocument::NameTable {
     slots_[i] = value;
   }
 
+  // `size` copies of `value` in a new block, large pages preferred.
+  template <typename T>
+  static void Fill(std::vector<T>& v, std::size_t size, T value) {
+    v.reserve(size);
+    platform::PreferLargePages(v.data(), size * sizeof(T));
+    v.assign(size, value);
+  }
+
   template <typename HashOf>
   void Rehash(std::size_t capacity, const HashOf& hash_of) {
-    std::vector<std::uint32_t> old(capacity, kNone);
+    std::vector<std::uint32_t> old;
+    Fill(old, capacity, kNone);
     old.swap(slots_);
     for (const std::uint32_t v : old) {
       if (v != kNone) Place(v, hash_of(v & ~kMore));
@@ -394,15 +476,18 @@ void IniDocument::BuildKeyIndex(std::uint32_t section) {
   const Section& s = text_.sections[section];
   auto index = std::make_shared<NameTable>(s.KeyLines());
   auto hash_of = [this, section](std::uint32_t i) { return FoldedHash(KeyNameAt(section, i)); };
-  for (std::uint32_t i = 0; i < s.count; ++i) {
-    if (BodyLine(section, i).Kind() != kKey) continue;
-    const std::string_view name = KeyNameAt(section, i);
-    index->Add(
-        i, FoldedHash(name),
-        [&](std::uint32_t j) { return gbk::EqualsIgnoringCase(KeyNameAt(section, j), name); },
-        hash_of);
-  }
-  index->Fit(hash_of);
+  std::uint32_t line = 0;
+  auto next_key = [&] {
+    while (BodyLine(section, line).Kind() != kKey) ++line;
+    const std::uint32_t i = line++;
+    return std::pair<std::uint32_t, std::uint64_t>(i, hash_of(i));
+  };
+  index->AddAll(
+      s.KeyLines(), next_key,
+      [&](std::uint32_t a, std::uint32_t b) {
+        return gbk::EqualsIgnoringCase(KeyNameAt(section, a), KeyNameAt(section, b));
+      },
+      hash_of);
   key_indexes_[section] = std::move(index);
 }
 
@@ -515,7 +600,18 @@ void IniDocument::AppendLine(Line line) {
 
 void IniDocument::BuildSectionIndex() {
   section_index_ = std::make_shared<NameTable>(live_sections_.size());
-  for (std::uint32_t index : live_sections_) AddToSectionIndex(index);
+  auto hash_of = [this](std::uint32_t i) { return FoldedHash(SectionName(i)); };
+  std::size_t next = 0;
+  auto next_section = [&] {
+    const std::uint32_t index = live_sections_[next++];
+    return std::pair<std::uint32_t, std::uint64_t>(index, hash_of(index));
+  };
+  section_index_->AddAll(
+      live_sections_.size(), next_section,
+      [&](std::uint32_t a, std::uint32_t b) {
+        return gbk::EqualsIgnoringCase(SectionName(a), SectionName(b));
+      },
+      hash_of);
 }
 
 void IniDocument::AddToSectionIndex(std::uint32_t index) {

@@ -12,6 +12,7 @@
 
 #include "common/number.h"
 #include "platform/append_file.h"
+#include "platform/folder_watch.h"
 #include "platform/platform.h"
 #include "store/store_journal.h"
 
@@ -30,6 +31,9 @@ struct CachedFile {
   std::shared_ptr<IniDocument> doc = std::make_shared<IniDocument>();
   platform::FileStamp stamp;           // of the disk file when last read or written
   std::uint64_t checked_in_batch = 0;  // the export whose look at the disk is still good
+  // Its folder is watched: the disk is looked at again only when the watch reports the file.
+  bool watched = false;
+  bool maybe_changed = false;
   std::vector<PendingOp> pending;
   bool checkpointing = false;  // being written by the checkpoint thread outside the lock
 };
@@ -75,9 +79,11 @@ struct Cache {
   // The background checkpoint thread; runs between StartBackground and StopBackground.
   std::thread checkpointer;
   // The warm start's thread, and the files it is parsing (by cache key): an operation that
-  // needs one of them waits for that parse instead of doing it again.
+  // needs one of them waits for that parse instead of doing it again. Those the folder watch
+  // reported meanwhile are looked at again when they arrive.
   std::thread warmer;
   std::unordered_set<std::string> warming;
+  std::unordered_set<std::string> changed_while_warming;
   std::condition_variable warmed;
   bool checkpointer_running = false;
   bool stop_requested = false;
@@ -86,6 +92,12 @@ struct Cache {
   std::vector<CheckpointWork> work;
   bool work_ready = false;
   bool checkpointer_waiting = false;  // the thread runs its loop, ready for work
+
+  // Reports changed files of the folders of kept files, read once per export.
+  std::unique_ptr<platform::FolderWatch> watch = std::make_unique<platform::FolderWatch>();
+  std::uint64_t watch_polled_in_batch = 0;
+  bool watch_lost = false;
+  std::vector<std::string> watch_changes;
 };
 
 // The export running on this thread (0: none). Within one export each file is compared with
@@ -155,12 +167,17 @@ std::string CacheKey(const std::string& path) {
   return platform::kPathSeparator == '\\' ? gbk::FoldCase(path) : path;
 }
 
-bool ParentFolderExists(const std::string& path) {
-  // The last separator that is a character of its own: the second byte of a GBK character may
-  // be "\", the separator on Windows.
+// The folder part of a file's path (up to its last separator that is a character of its own: the
+// second byte of a GBK character may be "\", the separator on Windows); npos when none.
+std::size_t LastSeparator(const std::string& path) {
   std::size_t sep = std::string::npos;
   for (std::size_t i = 0; i < path.size(); i += gbk::CharLength(path, i))
     if (path[i] == platform::kPathSeparator) sep = i;
+  return sep;
+}
+
+bool ParentFolderExists(const std::string& path) {
+  const std::size_t sep = LastSeparator(path);
   return sep == std::string::npos || platform::DirectoryExists(path.substr(0, sep));
 }
 
@@ -198,7 +215,46 @@ std::string NameInFolder(const Cache& cache, const std::string& path) {
   return path.substr(skip);
 }
 
-// The kept file, current with the disk (looked at once per export). Caller holds the lock.
+// Starts watching the folder of a file about to be read; false when it cannot be watched.
+bool WatchFolderOf(Cache& cache, const std::string& path) {
+  if (cache.watch_lost) return false;
+  const std::size_t sep = LastSeparator(path);
+  return sep != std::string::npos && sep > 0 && cache.watch->Add(path.substr(0, sep));
+}
+
+// A new watch, for files kept from now on.
+void ForgetWatch(Cache& cache) {
+  cache.watch = std::make_unique<platform::FolderWatch>();
+  cache.watch_polled_in_batch = 0;
+  cache.watch_lost = false;
+  cache.changed_while_warming.clear();
+}
+
+// Reads what the folder watch reported (once per export): the kept files it names are looked at
+// again at their next use; when it cannot tell, every file is looked at at every use from now on.
+void PollWatch(Cache& cache) {
+  const std::uint64_t batch = current_batch;
+  if (batch != 0 && cache.watch_polled_in_batch == batch) return;
+  cache.watch_polled_in_batch = batch;
+  if (cache.watch_lost) return;
+  cache.watch_changes.clear();
+  if (!cache.watch->Poll(cache.watch_changes)) {
+    cache.watch_lost = true;
+    for (auto& [key, f] : cache.files) f.watched = false;
+    return;
+  }
+  for (const std::string& path : cache.watch_changes) {
+    std::string key = CacheKey(path);
+    if (auto it = cache.files.find(key); it != cache.files.end()) {
+      it->second.maybe_changed = true;
+    } else if (cache.warming.contains(key)) {
+      cache.changed_while_warming.insert(std::move(key));
+    }
+  }
+}
+
+// The kept file, current with the disk. Caller holds the lock. The disk is looked at once per
+// export, and for a file in a watched folder only when the watch reported it since.
 CachedFile& Fresh(Cache& cache, std::unique_lock<std::mutex>& lock, const std::string& path) {
   std::string key = CacheKey(path);
   while (cache.warming.contains(key)) cache.warmed.wait(lock);
@@ -207,14 +263,24 @@ CachedFile& Fresh(Cache& cache, std::unique_lock<std::mutex>& lock, const std::s
   const std::uint64_t batch = current_batch;
   if (!added && batch != 0 && f.checked_in_batch == batch) return f;
   f.checked_in_batch = batch;
-  platform::FileStamp stamp = platform::StatFile(path);
   if (added) {
+    // Watched before the look, so any later change is reported.
+    f.watched = WatchFolderOf(cache, path);
+    PollWatch(cache);
+    f.maybe_changed = false;
     f.path = path;
     f.name = NameInFolder(cache, path);
-    Reload(f, stamp);
-  } else if (!(f.stamp == stamp) && !f.checkpointing) {
-    Reload(f, stamp);
+    Reload(f, platform::StatFile(path));
+    return f;
   }
+  if (f.watched) {
+    PollWatch(cache);
+    if (f.watched && !f.maybe_changed) return f;
+  }
+  if (f.checkpointing) return f;  // the checkpoint's rename is reported, or looked at, later
+  f.maybe_changed = false;
+  platform::FileStamp stamp = platform::StatFile(path);
+  if (!(f.stamp == stamp)) Reload(f, stamp);
   return f;
 }
 
@@ -412,6 +478,7 @@ void UseCurrentFolder(Cache& cache, std::unique_lock<std::mutex>& lock) {
   cache.dirty_since.reset();
   cache.journal_has_records = false;
   cache.old_journal_exists = false;
+  ForgetWatch(cache);
   cache.folder = folder;
   cache.folder_ready = true;
   if (folder.empty()) return;
@@ -580,6 +647,7 @@ void WarmUp(Cache& cache) {
       lock.unlock();
       continue;
     }
+    const bool watched = WatchFolderOf(cache, path);
     cache.warming.insert(key);
     lock.unlock();
     platform::FileStamp stamp = platform::StatFile(path);
@@ -589,6 +657,7 @@ void WarmUp(Cache& cache) {
     bytes.reset();
     lock.lock();
     cache.warming.erase(key);
+    const bool reported = cache.changed_while_warming.erase(key) > 0;
     cache.warmed.notify_all();
     if (doc && cache.folder_ready && cache.folder == folder) {
       auto [it, added] = cache.files.try_emplace(key);
@@ -598,6 +667,8 @@ void WarmUp(Cache& cache) {
         it->second.name = NameInFolder(cache, path);
         it->second.doc = std::move(doc);
         it->second.stamp = stamp;
+        it->second.watched = watched && !cache.watch_lost;
+        it->second.maybe_changed = reported;
       }
     }
     lock.unlock();
@@ -880,6 +951,7 @@ void IniStore::ResetCache() {
   cache.dirty_since.reset();
   cache.journal_has_records = false;
   cache.old_journal_exists = false;
+  ForgetWatch(cache);
   cache.folder_ready = false;
 }
 

@@ -238,6 +238,53 @@ TEST_F(IniStoreTest, OutsideEditIsNoticed) {
   EXPECT_EQ(IniStore::ReadValue(kF, "S", "k", "gone"), "gone");
 }
 
+// Each way another program changes a file between two messages is seen by the second one.
+TEST_F(IniStoreTest, OutsideChangesBetweenMessagesAreSeen) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(const std::filesystem::path&)> change;
+    const char* seen;
+  };
+  auto rewrite = [](const std::filesystem::path& p) { WriteFileBytes(p, "[S]\r\nk=22\r\n"); };
+  const Case cases[] = {
+      {"RewrittenInPlace", "f.ini", rewrite, "22"},
+      {"SameSizeNewTime", "f.ini",
+       [](const std::filesystem::path& p) {
+         auto stamp = std::filesystem::last_write_time(p);
+         WriteFileBytes(p, "[S]\r\nk=3\r\n");
+         std::filesystem::last_write_time(p, stamp + std::chrono::seconds(5));
+       },
+       "3"},
+      {"ReplacedByRename", "f.ini",
+       [](const std::filesystem::path& p) {
+         WriteFileBytes(p.string() + ".new", "[S]\r\nk=44\r\n");
+         std::filesystem::rename(p.string() + ".new", p);
+       },
+       "44"},
+      {"Removed", "f.ini", [](const std::filesystem::path& p) { std::filesystem::remove(p); },
+       "gone"},
+      {"InASubfolder", "sub/f.ini", rewrite, "22"},
+  };
+  std::filesystem::create_directories(File("sub"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(c.file, "[S]\r\nk=1\r\n");
+    IniStore::BeginBatch();
+    EXPECT_EQ(IniStore::ReadValue(c.file, "S", "k", "gone"), "1");
+    IniStore::Commit();
+    // Another file of the folder changing says nothing about this one.
+    IniStore::BeginBatch();
+    IniStore::WriteValue("other.ini", "S", "k", c.name);
+    IniStore::Commit();
+    c.change(File(c.file));
+    IniStore::BeginBatch();
+    EXPECT_EQ(IniStore::ReadValue(c.file, "S", "k", "gone"), c.seen);
+    IniStore::Commit();
+    IniStore::ResetCache();
+  }
+}
+
 // A message looks at each file on disk once: an edit made while it runs is seen by the next one.
 TEST_F(IniStoreTest, InsideABatchEachFileIsComparedWithTheDiskOnce) {
   Put(kF, "[S]\r\nk=1\r\n");

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -150,22 +152,46 @@ FileStamp StatFile(const std::string& path) {
   return stamp;
 }
 
+void PreferLargePages(void* data, std::size_t size) {
+#if defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kLarge = 2u << 20;
+  if (size < 2 * kLarge) return;
+  // The whole large pages inside the block.
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLarge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  // Read into a buffer of the file's size (and more while the file grows meanwhile): one
+  // allocation and few calls, which matters for files of tens of megabytes.
+  struct stat st{};
+  std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0
+                             ? static_cast<std::size_t>(st.st_size) : 0;
   std::string data;
-  char buf[65536];
+  data.reserve(expected + 1);
+  PreferLargePages(data.data(), data.capacity());
+  data.resize(expected + 1);
+  std::size_t got = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (got == data.size()) data.resize(data.size() * 2 + 65536);
+    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
       return std::nullopt;
     }
     if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
+    got += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  data.resize(got);
   return data;
 }
 

@@ -85,23 +85,35 @@ FileStamp StatFile(const std::string& path) {
   return stamp;
 }
 
+void PreferLargePages(void*, std::size_t) {
+  // Large pages need a privilege an ordinary host does not have.
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   HANDLE h = CreateFileW(Native(path).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::string data;
-  char buf[65536];
+  // Read into a buffer of the file's size (and more while the file grows meanwhile): one
+  // allocation and few calls, which matters for files of tens of megabytes.
+  LARGE_INTEGER size{};
+  std::size_t expected = GetFileSizeEx(h, &size) && size.QuadPart > 0
+                             ? static_cast<std::size_t>(size.QuadPart) : 0;
+  std::string data(expected + 1, '\0');
+  std::size_t got = 0;
   for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) {
+    if (got == data.size()) data.resize(data.size() * 2 + 65536);
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size() - got, 1u << 30));
+    DWORD read = 0;
+    if (!ReadFile(h, data.data() + got, chunk, &read, nullptr)) {
       CloseHandle(h);
       return std::nullopt;
     }
-    if (got == 0) break;
-    data.append(buf, got);
+    if (read == 0) break;
+    got += read;
   }
   CloseHandle(h);
+  data.resize(got);
   return data;
 }
 
