@@ -580,6 +580,15 @@ void IniDocument::AppendParsedLine(std::uint32_t pos, std::uint32_t content,
 // A parsed line, at the end of the file.
 void IniDocument::AppendLine(Line line) {
   if (line.Kind() == kHeader) {
+    // A large section gets room to grow in place before the next one begins: a key added to it
+    // then moves no lines (moving a million of them takes milliseconds).
+    constexpr std::uint32_t kRoomFrom = 1024;
+    if (!text_.sections.empty() && text_.sections[text_.sections.size() - 1].count >= kRoomFrom) {
+      Section& last = text_.sections.Mutable(text_.sections.size() - 1);
+      const std::uint32_t extra = last.count / 8;
+      for (std::uint32_t i = 0; i < extra; ++i) text_.lines.push_back(Line());
+      last.room += extra;
+    }
     Section section;
     section.begin = static_cast<std::uint32_t>(text_.lines.size());
     text_.sections.push_back(section);
