@@ -221,6 +221,8 @@ struct Scale {
         fs::rename(partial, original);
       }
       fs::copy(original, run->Path(), fs::copy_options::recursive);
+      // The clock service of this process, not of the one that made the folder.
+      SetIni(DataFolderOf(run->Path()), "机器设置.ini", "接口地址", "网络时间", web.BaseUrl());
     } else {
       ExpandFolder(DataFolderOf(pattern.Path()), DataFolderOf(run->Path()), n);
     }

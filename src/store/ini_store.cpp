@@ -78,10 +78,10 @@ struct Cache {
 
   // The background checkpoint thread; runs between StartBackground and StopBackground.
   std::thread checkpointer;
-  // The warm start's thread, and the files it is parsing (by cache key): an operation that
+  // The warm start's threads, and the files they are parsing (by cache key): an operation that
   // needs one of them waits for that parse instead of doing it again. Those the folder watch
   // reported meanwhile are looked at again when they arrive.
-  std::thread warmer;
+  std::vector<std::thread> warmers;
   std::unordered_set<std::string> warming;
   std::unordered_set<std::string> changed_while_warming;
   std::condition_variable warmed;
@@ -617,33 +617,45 @@ bool WriteBackgroundCheckpoint(Cache& cache, std::unique_lock<std::mutex>& lock)
   return true;
 }
 
-// Warm start, on a thread of its own: the largest data files are parsed before the first
-// messages need them (at a million users one takes seconds). Reading and parsing happen outside
-// the lock, one file at a time, and a message that needs the file being parsed waits for that
-// parse and uses it; a file some operation has loaded meanwhile is left as it is.
-void WarmUp(Cache& cache) {
+// Warm start: the large data files are parsed before the first messages need them (at a million
+// users one takes a tenth of a second or more). The smallest go first, so the most files are
+// ready soonest. Reading and parsing happen outside the lock, one file at a time per thread, and
+// a message that needs the file being parsed waits for that parse and uses it; a file some
+// operation has loaded meanwhile is left as it is.
+struct WarmList {
+  std::string folder;
+  std::vector<platform::FolderEntry> files;
+  std::atomic<std::size_t> next{0};
+};
+
+std::shared_ptr<WarmList> ListFilesToWarm(const std::string& folder) {
   constexpr std::uint64_t kWorthIt = 64 * 1024;
   constexpr std::size_t kMostFiles = 32;
-  std::unique_lock lock(cache.mutex);
-  const std::string folder = cache.folder;
-  if (folder.empty() || cache.stop_requested) return;
-  lock.unlock();
-  std::vector<platform::FolderEntry> files = platform::ListFiles(folder);
-  std::erase_if(files, [](const platform::FolderEntry& e) {
+  auto list = std::make_shared<WarmList>();
+  list->folder = folder;
+  list->files = platform::ListFiles(folder);
+  std::erase_if(list->files, [](const platform::FolderEntry& e) {
     return e.size < kWorthIt || e.name.size() < 4 ||
            !gbk::EqualsIgnoringCase(std::string_view(e.name).substr(e.name.size() - 4), ".ini");
   });
-  std::sort(files.begin(), files.end(),
+  std::sort(list->files.begin(), list->files.end(),
             [](const auto& a, const auto& b) { return a.size > b.size; });
-  if (files.size() > kMostFiles) files.resize(kMostFiles);
-  for (const platform::FolderEntry& entry : files) {
+  if (list->files.size() > kMostFiles) list->files.resize(kMostFiles);
+  std::reverse(list->files.begin(), list->files.end());
+  return list;
+}
+
+void WarmUp(Cache& cache, WarmList& list) {
+  std::unique_lock lock(cache.mutex, std::defer_lock);
+  for (std::size_t i = list.next++; i < list.files.size(); i = list.next++) {
+    const std::string& folder = list.folder;
     std::string path = folder;
     if (path.back() != '\\' && path.back() != '/') path += platform::kPathSeparator;
-    path += entry.name;
+    path += list.files[i].name;
     std::string key = CacheKey(path);
     lock.lock();
     if (cache.stop_requested || !cache.folder_ready || cache.folder != folder) break;
-    if (cache.files.contains(key)) {
+    if (cache.files.contains(key) || cache.warming.contains(key)) {
       lock.unlock();
       continue;
     }
@@ -704,7 +716,8 @@ void CheckpointLoop(Cache& cache) {
 }
 
 void StopCheckpointer(Cache& cache) {
-  std::thread thread, warmer;
+  std::thread thread;
+  std::vector<std::thread> warmers;
   {
     std::unique_lock lock(cache.mutex);
     if (!cache.checkpointer_running) return;
@@ -712,9 +725,10 @@ void StopCheckpointer(Cache& cache) {
     cache.checkpointer_running = false;
     cache.wake.notify_all();
     thread = std::move(cache.checkpointer);
-    warmer = std::move(cache.warmer);
+    warmers = std::move(cache.warmers);
+    cache.warmers.clear();
   }
-  if (warmer.joinable()) warmer.join();
+  for (std::thread& warmer : warmers) warmer.join();
   if (thread.joinable()) thread.join();
 }
 
@@ -917,7 +931,15 @@ void IniStore::StartBackground() {
   cache.checkpointer_running = true;
   cache.checkpointer_waiting = false;
   cache.checkpointer = std::thread([&cache] { CheckpointLoop(cache); });
-  cache.warmer = std::thread([&cache] { WarmUp(cache); });
+  // Two threads, so a second core is busy while the message thread waits for one of them.
+  if (const std::string folder = cache.folder; !folder.empty()) {
+    lock.unlock();
+    std::shared_ptr<WarmList> list = ListFilesToWarm(folder);
+    lock.lock();
+    for (int i = 0; i < 2 && cache.checkpointer_running; ++i) {
+      cache.warmers.emplace_back([&cache, list] { WarmUp(cache, *list); });
+    }
+  }
 }
 
 void IniStore::StopBackground() {
