@@ -4,6 +4,7 @@
 // and run under Wine by scripts/wine-store-bench.sh.
 //
 //   razi-wine-store-bench.exe [users] [store messages] [profile messages] [--no-background]
+//   razi-wine-store-bench.exe --memory FOLDER USERS
 //
 // The data folder is written the way the plugin writes it after every user registered and sent
 // a message today: 32-character sender ids, ten-digit QQ numbers, the day's user set beside the
@@ -13,7 +14,10 @@
 // and the group in the day's sets and the group in the broadcast list. --no-background runs the
 // store without its checkpoint thread: every message then writes its files back itself.
 #include <windows.h>
+// After windows.h.
+#include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -237,7 +241,66 @@ std::string MakeFolderAt(const std::string& base, const char* name) {
 
 }  // namespace
 
+// ---- Memory ------------------------------------------------------------------------------------
+
+double PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  K32GetProcessMemoryInfo(GetCurrentProcess(),
+                          reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+  return static_cast<double>(counters.PrivateUsage);
+}
+
+// The free address space of this process: in all, and the largest free range.
+void FreeAddressSpace(double* total, double* largest) {
+  *total = *largest = 0;
+  MEMORY_BASIC_INFORMATION info{};
+  for (const char* at = nullptr;
+       VirtualQuery(at, &info, sizeof info) == sizeof info && info.RegionSize > 0;
+       at = static_cast<const char*>(info.BaseAddress) + info.RegionSize) {
+    if (info.State != MEM_FREE) continue;
+    *total += static_cast<double>(info.RegionSize);
+    *largest = std::max(*largest, static_cast<double>(info.RegionSize));
+    if (static_cast<const char*>(info.BaseAddress) + info.RegionSize < at) break;
+  }
+}
+
+// --memory: the memory razi's store takes for a data folder made as the plugin writes it (by
+// razi_store_scale_bench, see scripts/wine-store-bench.sh): every data file of the folder read
+// once, as the warm start and the first messages do, in a 32-bit process.
+int MeasureMemory(const std::string& folder, int users) {
+  const double before = PrivateBytes();
+  IniStore::SetDataFolder(folder);
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW(Wide(folder + "*.ini").c_str(), &found);
+  int files = 0;
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      char name[MAX_PATH * 2];
+      WideCharToMultiByte(936, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr);
+      IniStore::ReadValue(name, "-", "-", "");
+      ++files;
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+  }
+  const double after = PrivateBytes();
+  double free_total = 0, free_largest = 0;
+  FreeAddressSpace(&free_total, &free_largest);
+  constexpr double kMiB = 1024.0 * 1024.0;
+  std::printf("users: %d, %d data files read from %s\n", users, files, folder.c_str());
+  std::printf("private bytes of the kept files: %.1f MiB, %.0f bytes per user\n",
+              (after - before) / kMiB, (after - before) / users);
+  std::printf("free address space: %.0f MiB, largest free range %.0f MiB\n", free_total / kMiB,
+              free_largest / kMiB);
+  return files > 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--memory") == 0) {
+    std::string folder = argv[2];
+    if (folder.back() != '\\') folder += '\\';
+    return MeasureMemory(folder, std::atoi(argv[3]));
+  }
   int users = 100000, store_messages = 2000, profile_messages = 20;
   bool background = true;
   std::vector<int> numbers;

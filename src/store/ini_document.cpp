@@ -641,6 +641,11 @@ IniDocument::Snapshot IniDocument::TakeSnapshot() const {
 
 std::string IniDocument::Snapshot::Serialize() const { return text_.Serialize(); }
 
+bool IniDocument::WorthReparsing() const {
+  constexpr std::size_t kFewest = 64;
+  return text_.written.size() >= kFewest && text_.written.size() * 8 >= text_.lines.size();
+}
+
 // ---- Reading ------------------------------------------------------------------------------------
 
 std::uint32_t IniDocument::FirstSection(std::string_view name) const {

@@ -221,6 +221,9 @@ class IniDocument {
   // The file's bytes: the parsed bytes with the edits applied.
   std::string Serialize() const;
   Snapshot TakeSnapshot() const;
+  // True when so many lines were edited since the parse that parsing the serialised document
+  // again would take markedly less memory (an edited line is a text of its own).
+  bool WorthReparsing() const;
 
   // ---- Reading ----
   // Every section in file order, duplicates included.

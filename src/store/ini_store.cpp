@@ -48,6 +48,10 @@ struct CheckpointWork {
   std::size_t changes = 0;  // pending writes the snapshot holds
   platform::FileStamp stamp;
   bool written = false;
+  // Many lines were edited: the written bytes are parsed again into a compact document, which
+  // replaces the kept one (with the writes made since applied to it).
+  bool reparse = false;
+  std::shared_ptr<IniDocument> reparsed;
 };
 
 struct Cache {
@@ -559,7 +563,8 @@ bool BeginBackgroundCheckpoint(Cache& cache) {
     platform::FileStamp before = platform::StatFile(f.path);
     if (!(before == f.stamp)) Reload(f, before);
     f.checkpointing = true;
-    cache.work.push_back({key, f.path, f.name, f.doc->TakeSnapshot(), f.pending.size(), {}, false});
+    cache.work.push_back({key, f.path, f.name, f.doc->TakeSnapshot(), f.pending.size(), {}, false,
+                          f.doc->WorthReparsing(), nullptr});
   }
   cache.checkpoint_in_progress = true;
   cache.work_ready = true;
@@ -584,6 +589,9 @@ bool WriteBackgroundCheckpoint(Cache& cache, std::unique_lock<std::mutex>& lock)
     if (!platform::AppendToFile(old_path, journal::Seal(marker), false)) continue;
     w.written = platform::WriteFileAtomic(w.path, bytes);
     if (w.written) w.stamp = platform::StatFile(w.path);
+    if (w.written && w.reparse) {
+      w.reparsed = std::make_shared<IniDocument>(IniDocument::ParseOwned(std::move(bytes)));
+    }
     std::string outcome;
     journal::AppendEntry(
         outcome, w.written ? journal::Kind::kCheckpointDone : journal::Kind::kCheckpointFailed,
@@ -605,6 +613,10 @@ bool WriteBackgroundCheckpoint(Cache& cache, std::unique_lock<std::mutex>& lock)
     }
     f.stamp = w.stamp;
     f.pending.erase(f.pending.begin(), f.pending.begin() + static_cast<std::ptrdiff_t>(w.changes));
+    if (w.reparsed) {
+      for (const PendingOp& op : f.pending) Apply(*w.reparsed, op);
+      f.doc = std::move(w.reparsed);
+    }
   }
   bool dirty = false;
   for (const auto& [key, f] : cache.files) dirty = dirty || !f.pending.empty();

@@ -12,7 +12,9 @@
 // Caching. Each file is parsed once and kept. An operation first compares the file's size and
 // modification time with the ones it was read (or last written) with, and re-reads a file changed
 // by another writer; inside an export (between BeginBatch and Commit on one thread) each file is
-// compared once, so an edit made while a message runs is seen from the next message on. Writes
+// compared once, so an edit made while a message runs is seen from the next message on. Where the
+// system reports changes in a folder (inotify on Linux), a file is compared only when its folder
+// reported it since the last look: one system call per export instead of one per file. Writes
 // change the kept document and are collected as the record of the running batch; Commit() (called
 // when each export ends) appends that record to the write-ahead journal "写入日志.dat" in the data
 // folder and returns. Changed files are written back (a checkpoint: temporary file, data flushed to
@@ -20,7 +22,9 @@
 // changed for a while (机器设置.ini [存储设置] "写回延迟毫秒", default 1000; 0 writes them at every
 // commit), and at once by FlushPendingWrites(), StopBackground() and DeleteFile(). Without the
 // background thread (before StartBackground, after StopBackground) every commit writes the files
-// back. After a checkpoint the journal is removed. The thread writes the files outside the store's
+// back. After a checkpoint the journal is removed; a document with many edited lines is then
+// parsed again from the bytes just written (on the checkpoint thread), so edited lines do not
+// pile up as texts of their own. The thread writes the files outside the store's
 // lock while messages go on into a new journal; the one it works for ("写入日志.dat.old") goes when
 // every file is on disk. A journal left by a killed process is replayed onto the files when the
 // store first touches the data folder, before anything is read, and the files checkpointed.

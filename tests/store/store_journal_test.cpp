@@ -103,6 +103,44 @@ TEST_F(StoreJournalStoreTest, RecordsAfterACheckpointGoToANewJournal) {
   EXPECT_EQ(Disk("f.ini"), "[S]\r\na=1\r\nb=2\r\nc=3\r\n");
 }
 
+// A document with many edited lines is parsed again from the bytes its checkpoint wrote; edits
+// made meanwhile are applied to the new one, and nothing changes in what is read or written.
+TEST_F(StoreJournalStoreTest, ADocumentParsedAgainAfterItsCheckpointKeepsEveryEdit) {
+  Put("机器设置.ini", "[存储设置]\r\n写回延迟毫秒=1\r\n");
+  IniStore::StartBackground();  // reads the short delay
+  std::string initial = "[A]\r\n;note\r\n[B]\r\nb=1\r\n";
+  Put("f.ini", initial);
+  IniDocument expected = IniDocument::Parse(initial);
+  int step = 0;
+  auto edit = [&] {
+    const std::string key = "k" + std::to_string(step % 300);
+    const std::string value = std::to_string(step);
+    const char* section = step % 3 == 0 ? "B" : "A";
+    IniStore::BeginBatch();
+    EXPECT_TRUE(IniStore::WriteValue("f.ini", section, key, value));
+    expected.SetValue(section, key, value);
+    if (step % 7 == 0) {
+      IniStore::DeleteKey("f.ini", "A", "k" + std::to_string(step % 50));
+      expected.RemoveKey("A", "k" + std::to_string(step % 50));
+    }
+    IniStore::Commit();
+    ++step;
+  };
+  // Edits go on until two checkpoints have written the file, then a while longer.
+  std::string last = initial;
+  for (int written = 0; written < 2;) {
+    edit();
+    if (std::string now = Disk("f.ini"); now != last) {
+      ++written;
+      last = now;
+    }
+  }
+  for (int i = 0; i < 500; ++i) edit();
+  EXPECT_EQ(IniStore::Document("f.ini")->Serialize(), expected.Serialize());
+  IniStore::StopBackground();
+  EXPECT_EQ(Disk("f.ini"), expected.Serialize());
+}
+
 TEST_F(StoreJournalStoreTest, ChangesOfABatchThatNeverCommittedAreNotReplayed) {
   IniStore::WriteValue("f.ini", "S", "a", "1");
   IniStore::Commit();
