@@ -243,12 +243,14 @@ std::string MakeFolderAt(const std::string& base, const char* name) {
 
 // ---- Memory ------------------------------------------------------------------------------------
 
-double PrivateBytes() {
+// The process's committed memory (Wine reports it as the page file usage; PrivateUsage may stay
+// 0 there).
+double CommittedBytes() {
   PROCESS_MEMORY_COUNTERS_EX counters{};
   counters.cb = sizeof counters;
   K32GetProcessMemoryInfo(GetCurrentProcess(),
                           reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-  return static_cast<double>(counters.PrivateUsage);
+  return static_cast<double>(std::max<SIZE_T>(counters.PrivateUsage, counters.PagefileUsage));
 }
 
 // The free address space of this process: in all, and the largest free range.
@@ -269,7 +271,13 @@ void FreeAddressSpace(double* total, double* largest) {
 // razi_store_scale_bench, see scripts/wine-store-bench.sh): every data file of the folder read
 // once, as the warm start and the first messages do, in a 32-bit process.
 int MeasureMemory(const std::string& folder, int users) {
-  const double before = PrivateBytes();
+  constexpr double kMiB = 1024.0 * 1024.0;
+  double free_total = 0, free_largest = 0;
+  FreeAddressSpace(&free_total, &free_largest);
+  std::printf("before: free address space %.0f MiB, largest free range %.0f MiB\n",
+              free_total / kMiB, free_largest / kMiB);
+  const double before = CommittedBytes();
+  const DWORD start = GetTickCount();
   IniStore::SetDataFolder(folder);
   WIN32_FIND_DATAW found{};
   HANDLE find = FindFirstFileW(Wide(folder + "*.ini").c_str(), &found);
@@ -283,15 +291,14 @@ int MeasureMemory(const std::string& folder, int users) {
     } while (FindNextFileW(find, &found));
     FindClose(find);
   }
-  const double after = PrivateBytes();
-  double free_total = 0, free_largest = 0;
+  const double after = CommittedBytes();
   FreeAddressSpace(&free_total, &free_largest);
-  constexpr double kMiB = 1024.0 * 1024.0;
-  std::printf("users: %d, %d data files read from %s\n", users, files, folder.c_str());
-  std::printf("private bytes of the kept files: %.1f MiB, %.0f bytes per user\n",
+  std::printf("users: %d, %d data files read from %s in %.1f s (emulated)\n", users, files,
+              folder.c_str(), (GetTickCount() - start) / 1000.0);
+  std::printf("committed memory of the kept files: %.1f MiB, %.0f bytes per user\n",
               (after - before) / kMiB, (after - before) / users);
-  std::printf("free address space: %.0f MiB, largest free range %.0f MiB\n", free_total / kMiB,
-              free_largest / kMiB);
+  std::printf("after: free address space %.0f MiB, largest free range %.0f MiB\n",
+              free_total / kMiB, free_largest / kMiB);
   return files > 0 ? 0 : 1;
 }
 
