@@ -1,5 +1,6 @@
 #include "web/network_clock.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
@@ -24,7 +25,14 @@ struct Reading {
   std::string url;           // the address it was read from
   std::int64_t utc = 0;      // seconds since the epoch, UTC
   std::int64_t counter = 0;  // performance counter at the reading
+  // The last ask of `url` failed at this counter: it is not asked again for a while, so an
+  // unreachable service does not hold up every message.
+  bool failed = false;
+  std::int64_t failed_counter = 0;
 };
+
+// How long a failed ask is not repeated (at most the reading's own lifetime).
+constexpr std::int64_t kFailureHoldSeconds = 10;
 
 Reading& Kept() {
   static Reading reading;
@@ -63,6 +71,10 @@ std::optional<DateTime> NetworkNow() {
     if (kept.valid && kept.url == url && max_age > 0 && SecondsSince(kept.counter) < max_age) {
       return ToDateTime(kept.utc + SecondsSince(kept.counter));
     }
+    if (kept.failed && kept.url == url && max_age > 0 &&
+        SecondsSince(kept.failed_counter) < std::min(max_age, kFailureHoldSeconds)) {
+      return std::nullopt;
+    }
   }
   // Asked outside the lock: a slow service must not hold other threads' clock reads.
   std::int64_t asked_at = platform::PerformanceCounter();
@@ -70,8 +82,12 @@ std::optional<DateTime> NetworkNow() {
   std::lock_guard guard(kept.lock);
   if (!utc) {
     kept.valid = false;
+    kept.failed = true;
+    kept.url = url;
+    kept.failed_counter = asked_at;
     return std::nullopt;
   }
+  kept.failed = false;
   kept.valid = true;
   kept.url = url;
   kept.utc = *utc;
@@ -87,6 +103,7 @@ DateTime StampNow() {
 void ResetNetworkClock() {
   std::lock_guard guard(Kept().lock);
   Kept().valid = false;
+  Kept().failed = false;
 }
 
 }  // namespace razi

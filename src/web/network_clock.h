@@ -2,7 +2,9 @@
 //
 // A reading is kept against the steady clock and the service is asked again only when the
 // reading is older than "机器设置.ini" [网络时间] "缓存秒数" seconds (default 60; 0 asks every
-// time), so a message does not wait for a web request each time the clock is read.
+// time), so a message does not wait for a web request each time the clock is read. A failed ask
+// is not repeated for 10 seconds (or the kept seconds when fewer; with 0, every time): meanwhile
+// there is no reading, as if the service had failed again.
 #pragma once
 
 #include <optional>

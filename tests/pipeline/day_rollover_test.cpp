@@ -132,5 +132,25 @@ TEST_F(DayRolloverTest, AReadingIsKeptForTheConfiguredSeconds) {
   EXPECT_EQ(heads(), 2) << "the reading of the last message answers the next ones";
 }
 
+// A service that gives no reading is not asked again by every message (each ask may wait for a
+// whole time-out); with 0 seconds it is.
+TEST_F(DayRolloverTest, AFailedReadingIsNotAskedForAgainAtOnce) {
+  auto heads = [&] {
+    int n = 0;
+    for (const auto& r : web_.Requests()) n += r.method == "HEAD" && r.Path() == "/";
+    return n;
+  };
+  ServerDate("");
+  SetIni("机器设置.ini", "网络时间", "缓存秒数", "60");
+  Message();
+  Message();
+  Message();
+  EXPECT_EQ(heads(), 1);
+  SetIni("机器设置.ini", "网络时间", "缓存秒数", "0");
+  Message();
+  Message();
+  EXPECT_EQ(heads(), 3);
+}
+
 }  // namespace
 }  // namespace razi::test
