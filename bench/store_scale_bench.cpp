@@ -14,7 +14,8 @@
 // - BM_MessagesDuringCheckpoints: plain messages back to back for a few seconds while the
 //   background checkpoints write the changed files; each message is timed ("p50_us",
 //   "p999_us", "max_us"; the same of the message thread's processor time, "p999_cpu_us" and
-//   "max_cpu_us", which a busy machine's waits for the processor do not inflate).
+//   "max_cpu_us", which a busy machine's waits for the processor do not inflate), and the
+//   largest size the journal reached ("journal_max_kb"), which shows checkpoints keeping up.
 //
 // Environment: RAZI_SCALE_MAX_USERS (default 1000000) leaves out the larger sizes;
 // RAZI_SCALE_STREAM_SECONDS (default 5) sets the length of the checkpoint stream;
@@ -400,6 +401,9 @@ void BM_MessagesDuringCheckpoints(benchmark::State& state) {
   const int users = static_cast<int>(state.range(0));
   razi::sim::SimHost& host = scale.Enabled(users);
   std::vector<double> times, cpu_times;
+  // The journal stays small when checkpoints keep up with the stream.
+  const fs::path journal = DataFolderOf(scale.RunFolder(users)) / GbkToUtf8("写入日志.dat");
+  std::uintmax_t journal_most = 0;
   for (auto _ : state) {
     times.clear();
     cpu_times.clear();
@@ -417,6 +421,11 @@ void BM_MessagesDuringCheckpoints(benchmark::State& state) {
       host.TakeRequests();
       times.push_back(took);
       total += took;
+      if (times.size() % 64 == 0) {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(journal, error);
+        if (!error) journal_most = std::max(journal_most, size);
+      }
       i = (i + 7919) % users;
     }
     state.SetIterationTime(total / static_cast<double>(times.size()));
@@ -433,6 +442,7 @@ void BM_MessagesDuringCheckpoints(benchmark::State& state) {
   state.counters["max_us"] = times.back() * 1e6;
   state.counters["p999_cpu_us"] = at(cpu_times, 0.999);
   state.counters["max_cpu_us"] = cpu_times.back() * 1e6;
+  state.counters["journal_max_kb"] = static_cast<double>(journal_most) / 1024.0;
 }
 
 }  // namespace
