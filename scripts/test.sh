@@ -3,8 +3,10 @@
 #   1. the Linux build and the whole suite (ctest),
 #   2. the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
 #   3. the 32-bit Windows plugin (razi.dll) and the 64-bit Windows build of the suite,
-#   4. razi.dll's export table, and its Wine checks in a machine that runs 32-bit programs (this
-#      one, or the virtual machine of scripts/win32-vm.sh, whose image is built on first use),
+#   4. the release package of that razi.dll (scripts/package.sh: its version resource read back,
+#      the zip's DLL compared byte for byte with build/windows/razi.dll), then that DLL's export
+#      table and its Wine checks in a machine that runs 32-bit programs (this one, or the
+#      virtual machine of scripts/win32-vm.sh, whose image is built on first use),
 #   5. the suite as a Windows program (razi_tests.exe) under wine64,
 #   6. the Linux suite once more as one process in random order (no test may lean on another),
 #   7. every fuzz target for 20 s (scripts/fuzz.sh; scripts/fuzz.sh --long for the long run).
@@ -40,6 +42,10 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows
 cmake --preset windows64 >/dev/null
 cmake --build --preset windows64
+
+step "The release package"
+# From the DLL just built, which the checks below run on: the zip holds the same bytes.
+scripts/package.sh --no-build
 
 step "The 32-bit plugin under Wine"
 if [[ -n "$disk_job" ]]; then
