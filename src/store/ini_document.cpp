@@ -197,7 +197,7 @@ std::uint64_t FoldedHash(std::string_view name) {
   return h;
 }
 
-constexpr std::uint32_t kIndexThreshold = 32;
+constexpr std::uint32_t kIndexThreshold = 8;
 
 }  // namespace
 
