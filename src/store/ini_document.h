@@ -158,8 +158,8 @@ class IniDocument {
   // ChunkedVector).
   struct Text {
     std::shared_ptr<const std::string> base;
-    ChunkedVector<Line, 512> lines;
-    ChunkedVector<std::string, 64> written;
+    ChunkedVector<Line, 2048> lines;
+    ChunkedVector<std::string, 256> written;
     ChunkedVector<Section, 256> sections;
     std::uint32_t prelude = 0;  // lines before the first section, at the start of `lines`
 
