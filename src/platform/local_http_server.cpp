@@ -238,32 +238,43 @@ class SocketServer final : public LocalHttpServer {
   }
 
   void ReadLoop() {
-    std::vector<PollEntry> entries;
     while (!stopping_) {
-      entries.assign(1, PollEntry{});
-      entries[0].fd = listener_;
-      entries[0].events = POLLIN;
-      for (const Reading& connection : reading_) {
-        PollEntry entry{};
-        entry.fd = connection.socket;
-        entry.events = POLLIN;
-        entries.push_back(entry);
+      std::vector<PollEntry> entries = PollEntries(listener_);
+      if (PollSockets(entries, kTickMilliseconds) < 0) {
+        for (PollEntry& entry : entries) entry.revents = 0;
+        if (!Interrupted()) std::this_thread::yield();
       }
-      const int ready = PollSockets(entries, kTickMilliseconds);
-      if (ready < 0 && !Interrupted()) std::this_thread::yield();
+      Serve(entries, 1);
+      if ((entries[0].revents & POLLIN) != 0) AcceptAll(limits_.clock());
+    }
+  }
+
+  // What to wait for: `listener` first when it is given, then every connection being read.
+  std::vector<PollEntry> PollEntries(Socket listener) const {
+    std::vector<PollEntry> entries;
+    const auto add = [&entries](Socket socket) {
+      PollEntry entry{};
+      entry.fd = socket;
+      entry.events = POLLIN;
+      entries.push_back(entry);
+    };
+    if (listener != kNoSocket) add(listener);
+    for (const Reading& connection : reading_) add(connection.socket);
+    return entries;
+  }
+
+  // Reads the connections that have bytes waiting, and looks at the others' deadlines;
+  // entries[first + i] belongs to the i-th connection.
+  void Serve(const std::vector<PollEntry>& entries, std::size_t first) {
+    std::size_t index = first;
+    for (auto it = reading_.begin(); it != reading_.end(); ++index) {
+      const bool readable = (entries[index].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
       const TimePoint now = limits_.clock();
-      // The connections first, then the new ones: entries[i + 1] belongs to the i-th.
-      std::size_t index = 1;
-      for (auto it = reading_.begin(); it != reading_.end(); ++index) {
-        const bool readable =
-            ready > 0 && (entries[index].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-        if (readable ? Receive(*it, now) : Overdue(*it, now)) {
-          it = reading_.erase(it);
-        } else {
-          ++it;
-        }
+      if (readable ? Receive(*it, now) : Overdue(*it, now)) {
+        it = reading_.erase(it);
+      } else {
+        ++it;
       }
-      if (ready > 0 && (entries[0].revents & POLLIN) != 0) AcceptAll(now);
     }
   }
 
@@ -296,23 +307,8 @@ class SocketServer final : public LocalHttpServer {
 
   // Reads the connections that have bytes waiting, without waiting for any.
   void ReadWhatCame() {
-    std::vector<PollEntry> entries;
-    for (const Reading& connection : reading_) {
-      PollEntry entry{};
-      entry.fd = connection.socket;
-      entry.events = POLLIN;
-      entries.push_back(entry);
-    }
-    if (PollSockets(entries, 0) <= 0) return;
-    std::size_t index = 0;
-    for (auto it = reading_.begin(); it != reading_.end(); ++index) {
-      if ((entries[index].revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
-          Receive(*it, limits_.clock())) {
-        it = reading_.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    std::vector<PollEntry> entries = PollEntries(kNoSocket);
+    if (PollSockets(entries, 0) > 0) Serve(entries, 0);
   }
 
   // Closes a refused connection still lingering, else the one that has sent nothing for the
@@ -427,11 +423,12 @@ class SocketServer final : public LocalHttpServer {
     }
   }
 
-  // Sends the answer within its time; a client that does not read it loses it.
+  // Sends the answer within its time; a client that does not read it loses it. An answer under
+  // way is finished even while the server stops ("×" is answered as the server stops).
   void SendAll(Socket socket, const std::string& bytes) {
     const TimePoint deadline = limits_.clock() + limits_.send_ms;
     std::size_t sent = 0;
-    while (sent < bytes.size() && !stopping_) {
+    while (sent < bytes.size()) {
       const int chunk = static_cast<int>(std::min<std::size_t>(bytes.size() - sent, 1 << 20));
       const auto n = send(socket, bytes.data() + sent, chunk, kSendFlags);
       if (n > 0) {
