@@ -156,7 +156,7 @@ bool SameSecret(std::string_view secret, std::string_view candidate) {
 std::string PanelFront::Redeem(std::string_view token) {
   std::lock_guard lock(mutex_);
   if (!SameSecret(token_, token)) return {};
-  token_.clear();  // used or not, a token is good for one try within its life
+  token_.clear();  // presented once, the token is spent, even when it came too late
   if (clock_() - token_made_ > kTokenLifeMs) return {};
   session_ = NewSecret();
   return session_;

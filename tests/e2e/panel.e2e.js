@@ -345,8 +345,15 @@ check('wine: razi.dll serves the home and basic settings pages', async () => {
   writeSettings(runDir, '[接口地址]\n全部=' + base + '\n[主人QQ]\nQQ=10001\n');
   const host = await startHost(runDir);
   const browser = await openBrowser();
+  const traffic = [];
   try {
     const page = await browser.context.newPage();
+    // What the page asked for and got, for the report of a failure.
+    page.on('requestfinished', async (r) => {
+      const response = await r.response().catch(() => null);
+      traffic.push(r.method() + ' ' + r.url() + ' ' + (response ? response.status() : '-'));
+    });
+    page.on('requestfailed', (r) => traffic.push(r.method() + ' ' + r.url() + ' failed: ' + (r.failure() || {}).errorText));
     // A Wine process answers slowly, most of all in the emulated machine.
     const slow = host.vm ? 300000 : 60000;
     page.setDefaultTimeout(2 * slow);
@@ -381,7 +388,7 @@ check('wine: razi.dll serves the home and basic settings pages', async () => {
     } catch (ignored) {
       shown = '(the page could not be read)';
     }
-    const note = '\npage:\n' + shown + '\nfake service requests: ' + JSON.stringify(fake.requests) +
+    const note = '\npage:\n' + shown + '\npage requests (the last 40):\n' + traffic.slice(-40).join('\n') + '\nfake service requests: ' + JSON.stringify(fake.requests) +
       '\nrazi-host (exit ' + host.child.exitCode + ', signal ' + host.child.signalCode + '):\n' + host.output();
     if (e instanceof Error) { e.message += note; e.stack = (e.stack || '') + note; }
     // Stopping the host below may fail too and would hide this.
