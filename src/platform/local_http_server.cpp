@@ -17,6 +17,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,12 @@ void NonBlocking(Socket s) {
   u_long on = 1;
   ioctlsocket(s, FIONBIO, &on);
 }
+void BlockingWithTimeOut(Socket s, std::int64_t milliseconds) {
+  u_long off = 0;
+  ioctlsocket(s, FIONBIO, &off);
+  const DWORD timeout = static_cast<DWORD>(milliseconds);
+  setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+}
 void ShutdownSending(Socket s) { shutdown(s, SD_SEND); }
 constexpr int kSendFlags = 0;
 struct Sockets {
@@ -78,6 +85,13 @@ int PollSockets(std::vector<PollEntry>& entries, int milliseconds) {
 void NonBlocking(Socket s) {
   fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
   fcntl(s, F_SETFD, FD_CLOEXEC);
+}
+void BlockingWithTimeOut(Socket s, std::int64_t milliseconds) {
+  fcntl(s, F_SETFL, fcntl(s, F_GETFL) & ~O_NONBLOCK);
+  timeval timeout{};
+  timeout.tv_sec = static_cast<time_t>(milliseconds / 1000);
+  timeout.tv_usec = static_cast<suseconds_t>(milliseconds % 1000 * 1000);
+  setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 }
 void ShutdownSending(Socket s) { shutdown(s, SHUT_WR); }
 constexpr int kSendFlags = MSG_NOSIGNAL;  // a client gone first must not end the process
@@ -423,24 +437,19 @@ class SocketServer final : public LocalHttpServer {
     }
   }
 
-  // Sends the answer within its time; a client that does not read it loses it. An answer under
-  // way is finished even while the server stops ("×" is answered as the server stops).
+  // Sends the answer within its time; a client that does not read it loses it. The sends block
+  // (each for at most the answer's time), so the bytes have left when the thread goes on: an
+  // answer under way is finished even while the server stops ("×" is answered as it stops), and
+  // Windows cancels no send of a thread that ends.
   void SendAll(Socket socket, const std::string& bytes) {
+    BlockingWithTimeOut(socket, limits_.send_ms);
     const TimePoint deadline = limits_.clock() + limits_.send_ms;
     std::size_t sent = 0;
-    while (sent < bytes.size()) {
+    while (sent < bytes.size() && limits_.clock() <= deadline) {
       const int chunk = static_cast<int>(std::min<std::size_t>(bytes.size() - sent, 1 << 20));
       const auto n = send(socket, bytes.data() + sent, chunk, kSendFlags);
-      if (n > 0) {
-        sent += static_cast<std::size_t>(n);
-        continue;
-      }
-      if (n < 0 && !WouldBlock() && !Interrupted()) return;
-      if (limits_.clock() > deadline) return;
-      std::vector<PollEntry> entry(1);
-      entry[0].fd = socket;
-      entry[0].events = POLLOUT;
-      PollSockets(entry, kTickMilliseconds);
+      if (n <= 0) return;
+      sent += static_cast<std::size_t>(n);
     }
   }
 
