@@ -30,7 +30,8 @@ bool IsToken(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text) {
     const auto u = static_cast<unsigned char>(c);
-    if (u <= 32 || u >= 127 || std::string_view("()<>@,;:\\\"/[]?={}").find(c) != std::string_view::npos)
+    if (u <= 32 || u >= 127 ||
+        std::string_view("()<>@,;:\\\"/[]?={}").find(c) != std::string_view::npos)
       return false;
   }
   return true;

@@ -51,9 +51,9 @@ std::int64_t SteadyMilliseconds();
 struct LocalHttpLimits {
   std::size_t max_head_bytes = 64 * 1024;
   std::size_t max_body_bytes = 4u << 20;
-  std::int64_t head_ms = 10000;     // from the connection's start to its head's end
-  std::int64_t body_ms = 30000;     // from the head's end to the body's end
-  std::int64_t send_ms = 10000;     // for the whole answer
+  std::int64_t head_ms = 10000;      // from the connection's start to its head's end
+  std::int64_t body_ms = 30000;      // from the head's end to the body's end
+  std::int64_t send_ms = 10000;      // for the whole answer
   std::size_t max_connections = 64;  // held open at once, read or being answered
   int handler_threads = 4;
   MillisecondClock clock;

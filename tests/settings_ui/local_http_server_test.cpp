@@ -78,8 +78,10 @@ TEST_F(LocalHttpServerTest, MalformedOrAmbiguousHeadsAreRefusedAtOnce) {
       {"two Host headers of another case", "GET / HTTP/1.1\r\n" + host + "host: x\r\n\r\n", 400},
       {"two Content-Length headers",
        "POST / HTTP/1.1\r\n" + host + "Content-Length: 1\r\nContent-Length: 1\r\n\r\nx", 400},
-      {"a Content-Length list", "POST / HTTP/1.1\r\n" + host + "Content-Length: 1, 1\r\n\r\nx", 400},
-      {"a signed Content-Length", "POST / HTTP/1.1\r\n" + host + "Content-Length: +1\r\n\r\nx", 400},
+      {"a Content-Length list", "POST / HTTP/1.1\r\n" + host + "Content-Length: 1, 1\r\n\r\nx",
+       400},
+      {"a signed Content-Length", "POST / HTTP/1.1\r\n" + host + "Content-Length: +1\r\n\r\nx",
+       400},
       {"2 GB announced", "POST / HTTP/1.1\r\n" + host + "Content-Length: 2147483648\r\n\r\n", 413},
       {"a length beyond 64 bits",
        "POST / HTTP/1.1\r\n" + host + "Content-Length: 99999999999999999999999\r\n\r\n", 400},
@@ -130,7 +132,8 @@ TEST_F(LocalHttpServerTest, TricklingHeadsHoldNothingAndEndAtTheirDeadline) {
 
 TEST_F(LocalHttpServerTest, ASlowBodyEndsAtItsDeadline) {
   LoopbackConnection connection(port_);
-  ASSERT_TRUE(connection.Send("POST /api/event HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc"));
+  ASSERT_TRUE(
+      connection.Send("POST /api/event HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\nabc"));
   EXPECT_TRUE(OperatorGetsAnswers(1));  // the head was read before time moves
   now_ += 20000;
   ASSERT_TRUE(connection.Send("def"));

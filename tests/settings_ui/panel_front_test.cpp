@@ -36,7 +36,8 @@ class PanelFrontTest : public PanelTest {
     const std::string slot = R"(<meta name="razi-session" content=")";
     const auto at = page.body.find(slot);
     if (page.status != 200 || at == std::string::npos) return {};
-    return page.body.substr(at + slot.size(), page.body.find('"', at + slot.size()) - at - slot.size());
+    return page.body.substr(at + slot.size(),
+                            page.body.find('"', at + slot.size()) - at - slot.size());
   }
 
   // A request as the panel's own page sends it.
@@ -95,8 +96,10 @@ TEST_F(PanelFrontTest, TheOpeningsTokenIsGoodOnceWithinItsMinute) {
     const char* name;
     std::int64_t wait_ms;
     bool good;
-  } waits[] = {{"at once", 0, true}, {"after a minute", 60000, true},
-               {"a moment later", 60001, false}, {"an hour later", 3600000, false}};
+  } waits[] = {{"at once", 0, true},
+               {"after a minute", 60000, true},
+               {"a moment later", 60001, false},
+               {"an hour later", 3600000, false}};
   for (const auto& w : waits) {
     const std::string fresh = front_->NewToken();
     EXPECT_TRUE(Visit(std::string(64, 'a')).empty()) << w.name;

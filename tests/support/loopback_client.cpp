@@ -227,8 +227,8 @@ bool LoopbackConnection::Connected() const { return impl_->socket != kNoSocket; 
 bool LoopbackConnection::Send(const std::string& bytes) {
   std::size_t sent = 0;
   while (impl_->socket != kNoSocket && sent < bytes.size()) {
-    const auto n = send(impl_->socket, bytes.data() + sent,
-                        static_cast<int>(bytes.size() - sent), kSendFlags);
+    const auto n =
+        send(impl_->socket, bytes.data() + sent, static_cast<int>(bytes.size() - sent), kSendFlags);
     if (n <= 0) return false;
     sent += static_cast<std::size_t>(n);
   }

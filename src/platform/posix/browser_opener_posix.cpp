@@ -23,7 +23,8 @@ bool OpenInBrowser(const std::string& url) {
   char* argv[] = {shell.data(), option.data(), command.data(), name.data(), nullptr};
   std::vector<std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry)
-    if (std::string_view(*entry).rfind("RAZI_OPEN_ADDRESS=", 0) != 0) variables.emplace_back(*entry);
+    if (std::string_view(*entry).rfind("RAZI_OPEN_ADDRESS=", 0) != 0)
+      variables.emplace_back(*entry);
   variables.push_back("RAZI_OPEN_ADDRESS=" + url);
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(variable.data());
