@@ -56,7 +56,7 @@ std::int64_t SteadyMilliseconds() {
   return PerformanceCounter() / per_ms;
 }
 
-int ParseRequestHead(std::string_view head, HttpRequest& request, std::size_t& content_length) {
+int ParseRequestHead(std::string_view head, HttpRequest& request, std::uint64_t& content_length) {
   content_length = 0;
   std::size_t line_end = head.find("\r\n");
   const std::string_view request_line = head.substr(0, line_end);

@@ -239,7 +239,7 @@ class SocketServer final : public LocalHttpServer {
     bool head_done = false;
     bool refused = false;  // answered with a refusal, lingering
     std::size_t dropped = 0;
-    std::size_t body_length = 0;
+    std::uint64_t body_length = 0;  // announced; never above the limit once the head is read
     HttpRequest request;
   };
   // A whole request waiting for a handler thread.
@@ -397,7 +397,7 @@ class SocketServer final : public LocalHttpServer {
         connection.head_ended = now;
       }
       if (connection.data.size() >= connection.body_length) {
-        connection.data.resize(connection.body_length);
+        connection.data.resize(static_cast<std::size_t>(connection.body_length));
         connection.request.body = std::move(connection.data);
         HandOn(connection);
         return true;

@@ -62,7 +62,7 @@ struct LocalHttpLimits {
 // Parses one request head (request line and headers, without the blank line). 0 and the request
 // filled in, or the status to refuse it with (400, 501). `content_length` gets the announced
 // body length (0 without one).
-int ParseRequestHead(std::string_view head, HttpRequest& request, std::size_t& content_length);
+int ParseRequestHead(std::string_view head, HttpRequest& request, std::uint64_t& content_length);
 
 class LocalHttpServer {
  public:

@@ -83,6 +83,8 @@ TEST_F(LocalHttpServerTest, MalformedOrAmbiguousHeadsAreRefusedAtOnce) {
       {"a signed Content-Length", "POST / HTTP/1.1\r\n" + host + "Content-Length: +1\r\n\r\nx",
        400},
       {"2 GB announced", "POST / HTTP/1.1\r\n" + host + "Content-Length: 2147483648\r\n\r\n", 413},
+      {"a length that wraps a 32-bit size to 1",
+       "POST / HTTP/1.1\r\n" + host + "Content-Length: 4294967297\r\n\r\nx", 413},
       {"a length beyond 64 bits",
        "POST / HTTP/1.1\r\n" + host + "Content-Length: 99999999999999999999999\r\n\r\n", 400},
       {"one byte beyond the body limit",
