@@ -73,6 +73,8 @@ void RunHomeLoader(PanelModel& model) {
   if (!fetched || document.GetText("code") != "200") {
     model.SetText("连接状态", "●连接失败！");
     model.SetColor("连接状态", "#ff0000");
+    model.SetText("标签_正在连接", "● 公告获取失败");
+    model.SetColor("标签_正在连接", "#ff0000");
     model.SetText("插件公告", kFailed);
     model.SetText("更新日志", kFailed);
     model.SetText("最新版本", kFailed);
@@ -83,6 +85,7 @@ void RunHomeLoader(PanelModel& model) {
   const std::string latest = document.GetText("zxbb");
   model.SetText("连接状态", "●连接成功！");
   model.SetColor("连接状态", "#00e080");
+  model.SetText("标签_正在连接", "● 公告已更新");
   model.SetText("插件公告", document.GetText("cjgg"));
   model.SetText("更新日志", document.GetText("gxrz"));
   model.SetText("最新版本", latest);

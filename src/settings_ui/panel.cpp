@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -30,7 +29,8 @@ struct Session {
   std::shared_ptr<PanelModel> model;
   std::unique_ptr<PanelFront> front;
   std::unique_ptr<platform::LocalHttpServer> server;
-  std::string address;  // with the token
+  std::string base;     // "http://127.0.0.1:port/"
+  std::string address;  // the last opening's, with its one-time token
   std::vector<Loader> loaders;
 };
 
@@ -60,22 +60,6 @@ struct PanelState {
 PanelState& State() {
   static PanelState state;
   return state;
-}
-
-// 32 random bytes as 64 hexadecimal digits, from the system's random source.
-std::string NewToken() {
-  std::random_device source;
-  static const char* const kHex = "0123456789abcdef";
-  std::string token;
-  for (int i = 0; i < 8; ++i) {
-    std::uint32_t word = source();
-    for (int j = 0; j < 4; ++j) {
-      token += kHex[(word >> 4) & 0xF];
-      token += kHex[word & 0xF];
-      word >>= 8;
-    }
-  }
-  return token;
 }
 
 Loader StartLoader(std::shared_ptr<PanelModel> model, std::function<void(PanelModel&)> run) {
@@ -192,17 +176,19 @@ void OpenSettingsPanel() {
     std::lock_guard lock(state.mutex);
     ReapFinished(state);
     if (state.session) {
+      // Brought forward: the window opens again with a token of its own, which ends the session
+      // before it once used.
+      state.session->address = state.session->base + "?token=" + state.session->front->NewToken();
       address = state.session->address;
     } else {
       auto session = std::make_unique<Session>();
       session->model = std::make_shared<PanelModel>();
       InitialiseFrame(*session->model);
-      const std::string token = NewToken();
       const PanelModel* key = session->model.get();
       session->model->SetTaskRunner(
           [key](PanelModel::Task task) { StartLongAction(key, std::move(task)); });
       session->front =
-          std::make_unique<PanelFront>(session->model, token, [key] { CloseFromPage(key); });
+          std::make_unique<PanelFront>(session->model, [key] { CloseFromPage(key); });
       session->server = platform::CreateLocalHttpServer();
       PanelFront* front = session->front.get();
       const int port = session->server->Start(
@@ -213,14 +199,14 @@ void OpenSettingsPanel() {
         return;
       }
       front->SetPort(port);
-      const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
-      session->address = base + "?token=" + token;
+      session->base = "http://127.0.0.1:" + std::to_string(port) + "/";
+      session->address = session->base + "?token=" + front->NewToken();
       address = session->address;
       // The window's start-up order: the home-page loader first, then the advertisements.
       session->loaders.push_back(StartLoader(session->model, &RunHomeLoader));
       session->loaders.push_back(StartLoader(session->model, &RunAdvertisementLoader));
       state.session = std::move(session);
-      WriteLog("设置面板>" + base);
+      WriteLog("设置面板>" + state.session->base);
     }
   }
   Present(address);

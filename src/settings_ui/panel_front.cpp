@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <random>
 #include <string_view>
 #include <utility>
 
@@ -32,7 +33,7 @@ void Harden(HttpResponse& response) {
   response.headers.emplace_back("Referrer-Policy", "no-referrer");
   response.headers.emplace_back(
       "Content-Security-Policy",
-      "default-src 'self'; img-src 'self'; style-src 'self'; script-src 'self'; "
+      "default-src 'self'; img-src 'self' blob:; style-src 'self'; script-src 'self'; "
       "connect-src 'self'; frame-ancestors 'none'; form-action 'none'; base-uri 'none'");
 }
 
@@ -98,9 +99,33 @@ std::string Utf8(const std::string& gbk) { return platform::GbkToUtf8(gbk); }
 
 }  // namespace
 
-PanelFront::PanelFront(std::shared_ptr<PanelModel> model, std::string token,
-                       std::function<void()> on_close)
-    : model_(std::move(model)), token_(std::move(token)), on_close_(std::move(on_close)) {}
+PanelFront::PanelFront(std::shared_ptr<PanelModel> model, std::function<void()> on_close,
+                       platform::MillisecondClock clock)
+    : model_(std::move(model)), on_close_(std::move(on_close)), clock_(std::move(clock)) {
+  if (!clock_) clock_ = &platform::SteadyMilliseconds;
+}
+
+std::string PanelFront::NewSecret() {
+  std::random_device source;
+  static const char* const kHex = "0123456789abcdef";
+  std::string secret;
+  for (int i = 0; i < 8; ++i) {
+    std::uint32_t word = source();
+    for (int j = 0; j < 4; ++j) {
+      secret += kHex[(word >> 4) & 0xF];
+      secret += kHex[word & 0xF];
+      word >>= 8;
+    }
+  }
+  return secret;
+}
+
+std::string PanelFront::NewToken() {
+  std::lock_guard lock(mutex_);
+  token_ = NewSecret();
+  token_made_ = clock_();
+  return token_;
+}
 
 bool PanelFront::HostAllowed(const HttpRequest& request) const {
   const std::string port = std::to_string(port_.load());
@@ -115,12 +140,31 @@ bool PanelFront::OriginAllowed(const HttpRequest& request) const {
   return origin == "http://127.0.0.1:" + port || origin == "http://localhost:" + port;
 }
 
-bool PanelFront::TokenMatches(std::string_view candidate) const {
-  if (token_.empty() || candidate.size() != token_.size()) return false;
+namespace {
+
+// Compares in a time that does not depend on where the texts differ.
+bool SameSecret(std::string_view secret, std::string_view candidate) {
+  if (secret.empty() || candidate.size() != secret.size()) return false;
   unsigned difference = 0;
-  for (std::size_t i = 0; i < token_.size(); ++i)
-    difference |= static_cast<unsigned char>(candidate[i] ^ token_[i]);
+  for (std::size_t i = 0; i < secret.size(); ++i)
+    difference |= static_cast<unsigned char>(candidate[i] ^ secret[i]);
   return difference == 0;
+}
+
+}  // namespace
+
+std::string PanelFront::Redeem(std::string_view token) {
+  std::lock_guard lock(mutex_);
+  if (!SameSecret(token_, token)) return {};
+  token_.clear();  // presented once, the token is spent, even when it came too late
+  if (clock_() - token_made_ > kTokenLifeMs) return {};
+  session_ = NewSecret();
+  return session_;
+}
+
+bool PanelFront::SessionMatches(std::string_view candidate) {
+  std::lock_guard lock(mutex_);
+  return SameSecret(session_, candidate);
 }
 
 HttpResponse PanelFront::Handle(const HttpRequest& request) {
@@ -128,23 +172,35 @@ HttpResponse PanelFront::Handle(const HttpRequest& request) {
     if (port_.load() == 0 || !HostAllowed(request)) return Plain(403, "forbidden host");
     if (!OriginAllowed(request)) return Plain(403, "forbidden origin");
 
-    const auto cookie = Pair(request.Header("Cookie"), ';', kTokenCookie);
-    const bool cookie_ok = cookie && TokenMatches(*cookie);
-    const auto query_token = Pair(request.query, '&', "token");
-
-    // The first visit carries the token in the address; it becomes a cookie and leaves the
-    // address bar.
-    if (request.path == "/" && query_token) {
+    if (request.path.rfind("/api/", 0) != 0) {
+      // The page's files hold no data; the opening's address also starts a session.
       if (request.method != "GET") return Plain(405, "method not allowed");
-      if (!TokenMatches(*query_token)) return Plain(403, "forbidden");
-      HttpResponse redirect = Plain(303, "");
-      redirect.headers.emplace_back("Location", "/");
-      redirect.headers.emplace_back("Set-Cookie", std::string(kTokenCookie) + "=" + token_ +
-                                                      "; Path=/; HttpOnly; SameSite=Strict");
-      return redirect;
+      const auto token = Pair(request.query, '&', "token");
+      if (request.path == "/" && token) {
+        const std::string session = Redeem(*token);
+        if (session.empty())
+          return Plain(403, Utf8("此地址已用过或已过期，请在插件里重新打开设置。"));
+        const EmbeddedFile* file = FindPanelFile("/index.html");
+        std::string page(file->bytes);
+        const std::string slot = R"(<meta name="razi-session" content="">)";
+        const auto at = page.find(slot);
+        if (at != std::string::npos)
+          page.replace(at, slot.size(), R"(<meta name="razi-session" content=")" + session + "\">");
+        HttpResponse answer = Plain(200, std::move(page));
+        answer.content_type = file->content_type;
+        return answer;
+      }
+      const std::string path = request.path == "/"              ? "/index.html"
+                               : request.path == "/favicon.ico" ? "/logo.svg"
+                                                                : request.path;
+      const EmbeddedFile* file = FindPanelFile(path);
+      if (file == nullptr) return Plain(404, "not found");
+      HttpResponse page = Plain(200, std::string(file->bytes));
+      page.content_type = file->content_type;
+      return page;
     }
-    if (!cookie_ok) return Plain(403, "forbidden");
 
+    if (!SessionMatches(request.Header(kSessionHeader))) return Plain(403, "forbidden");
     if (request.path == "/api/event") {
       if (request.method != "POST") return Plain(405, "method not allowed");
       return HandleEvent(request);
@@ -165,11 +221,7 @@ HttpResponse PanelFront::Handle(const HttpRequest& request) {
       picture.content_type = type;
       return picture;
     }
-    const EmbeddedFile* file = FindPanelFile(request.path == "/" ? "/index.html" : request.path);
-    if (file == nullptr) return Plain(404, "not found");
-    HttpResponse page = Plain(200, std::string(file->bytes));
-    page.content_type = file->content_type;
-    return page;
+    return Plain(404, "not found");
   }();
   Harden(response);
   return response;

@@ -47,6 +47,11 @@ check('custom API page: the variable help, nothing stored', async () => {
     await control(page, '编辑框_API触发词').fill('天气');
     await control(page, '组合框_提交方式').selectOption({ index: 1 });
     await control(page, '编辑框_API返回内容').fill('[返回内容]');
+    // The edit boxes line up on their left edge.
+    const lefts = await page.$$eval('.api-editor .field input, .api-editor .field select, .api-editor .field textarea',
+      (boxes) => boxes.map((b) => Math.round(b.getBoundingClientRect().left)));
+    assert.equal(lefts.length, 6);
+    assert.deepEqual(new Set(lefts).size, 1, 'left edges ' + lefts);
     await shot(page, '2-自定API');
     const before = readSettings(runDir);
     for (const name of ['按钮_API示例', '按钮_刷新API', '按钮_添加修改API', '按钮_删除API']) await control(page, name).click();

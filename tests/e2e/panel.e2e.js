@@ -16,7 +16,7 @@ const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const {
-  check, runChecks, startFakeService, dataDir, writeData, writeSettings, readSettings, startHost, stopHost,
+  check, runChecks, startFakeService, startWebService, dataDir, writeData, writeSettings, readSettings, startHost, stopHost,
   openBrowser, closeBrowser, control, expectBox, dismissBox, shot, until, valueIs,
 } = require('./harness').setup();
 
@@ -54,10 +54,37 @@ check('success: home page, glow, navigation, saving every page, closing', async 
   writeData(runDir, '当天数据删除.ini', dayFile);
   const host = await startHost(runDir);
   const browser = await openBrowser();
+  // Another local server, as any program of the machine may run: it must never receive the
+  // panel's session (cookies are not kept apart by port).
+  const neighbour = await startWebService((url, res) => { res.writeHead(200); res.end('neighbour'); });
+  const neighbourHeaders = [];
+  neighbour.server.on('request', (req) => neighbourHeaders.push(req.headers));
   try {
     const page = await browser.context.newPage();
+    const missing = [];
+    page.on('response', (r) => { if (r.status() >= 400) missing.push(r.status() + ' ' + r.url()); });
     await page.goto(host.address);
     assert.equal(new URL(page.url()).search, '', 'the token leaves the address bar');
+    await page.locator('#window[data-glow="rgb(0, 136, 255)"]').waitFor();
+    assert.deepEqual(await browser.context.cookies(), [], 'no cookie at all');
+
+    // The address again, in another tab (or by whoever read it): refused, the panel goes on.
+    const other = await browser.context.newPage();
+    assert.equal((await other.goto(host.address)).status(), 403, 'the address is good once');
+    await other.goto(neighbour.base + '/after-the-panel');
+    await other.close();
+    assert.ok(neighbourHeaders.length >= 1);
+    for (const headers of neighbourHeaders) {
+      assert.equal(headers.cookie, undefined, 'no cookie for another port');
+      assert.ok(!JSON.stringify(headers).includes(new URL(host.address).searchParams.get('token')));
+    }
+
+    // A reload keeps the session.
+    await control(page, '今日注册').waitFor();
+    await until(async () => (await control(page, '今日注册').textContent()) === '3', 'the tiles');
+    await page.reload();
+    assert.equal(new URL(page.url()).search, '');
+    await until(async () => (await control(page, '今日注册').textContent()) === '3', 'the tiles after a reload');
     await page.locator('#window[data-glow="rgb(0, 136, 255)"]').waitFor();
     assert.deepEqual(await ringAlphas(page, '0, 136, 255'), [20, 40, 60, 80, 100], 'the glow fades outwards');
     assert.equal(await control(page, '连接状态').textContent(), '●连接成功！');
@@ -65,6 +92,7 @@ check('success: home page, glow, navigation, saving every page, closing', async 
     assert.equal(await control(page, '今日用户').textContent(), '2');
     assert.equal(await control(page, '今日消息').textContent(), '128');
     assert.equal(await control(page, '最新版本').textContent(), '1.0.4');
+    assert.equal(await control(page, '标签_正在连接').textContent(), '● 公告已更新');
     await control(page, '广告4').locator('img').waitFor();
     assert.equal(await control(page, '转圈圈').isVisible(), false);
     const box = await page.locator('#window').boundingBox();
@@ -91,6 +119,20 @@ check('success: home page, glow, navigation, saving every page, closing', async 
     const report = await page.locator('#modal-text').textContent();
     assert.ok(report.startsWith('数据备份完成！\r\n位置：' + path.join(dataDir(runDir), '数据备份', backups[0]) + '\r\n大小：'), report);
     assert.match(report, /个文件）\r\n现有备份1份$/);
+    // The folder's name stays on one line (a line may break after a separator only).
+    const nameLines = await page.locator('#modal-text').evaluate((el, name) => {
+      const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const at = node.data.indexOf(name);
+        if (at < 0) continue;
+        const range = document.createRange();
+        range.setStart(node, at);
+        range.setEnd(node, at + name.length);
+        return new Set(Array.from(range.getClientRects()).map((r) => Math.round(r.top))).size;
+      }
+      return 0;
+    }, backups[0]);
+    assert.equal(nameLines, 1, 'the backup folder on one line');
     assert.deepEqual(fs.readFileSync(path.join(dataDir(runDir), '数据备份', backups[0], '当天数据删除.ini')),
       fs.readFileSync(path.join(dataDir(runDir), '当天数据删除.ini')));
     await shot(page, '1-home-backup');
@@ -198,10 +240,12 @@ check('success: home page, glow, navigation, saving every page, closing', async 
     await control(page, '按钮_关闭').click();
     await page.locator('#closed').waitFor();
     assert.equal(await portClosed(port), true, 'the server stops after "×"');
+    assert.deepEqual(missing, [], 'every file the page asked for was there');
   } finally {
     await closeBrowser(browser);
     await stopHost(host);
     fake.server.close();
+    neighbour.server.close();
   }
   assert.equal(host.output().includes('token=') && /\[log\].*token=/.test(host.output()), false, 'no token in the log');
 });
@@ -223,7 +267,13 @@ check('failure: no announcement gives the red glow and the failure message box',
     assert.equal(await control(page, '连接状态').textContent(), '●连接失败！');
     assert.equal(await control(page, '连接状态').evaluate((e) => getComputedStyle(e).color), 'rgb(255, 0, 0)');
     assert.equal(await control(page, '插件公告').textContent(), '●获取失败！');
+    assert.equal(await control(page, '标签_正在连接').textContent(), '● 公告获取失败');
     await shot(page, '1-home-failed');
+    // Tab stays on the box's button, forwards and backwards.
+    for (const key of ['Tab', 'Tab', 'Shift+Tab', 'Tab']) {
+      await page.keyboard.press(key);
+      assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.id), 'modal-ok', key);
+    }
     // A modal box blocks the window: the side bar does nothing until it is dismissed.
     await control(page, '侧边按钮_基本设置').click({ force: true }).catch(() => {});
     await dismissBox(page);
@@ -250,18 +300,31 @@ check('refusals: another site cannot read or drive the panel', async () => {
     const event = JSON.stringify({ control: '按钮_保存基本设置', action: 'click' });
     const origin = 'http://127.0.0.1:' + url.port;
     assert.equal(await ask({ path: '/api/state' }), 403);
-    assert.equal(await ask({ path: '/api/state', headers: { Cookie: 'razi_panel=' + 'x'.repeat(64) } }), 403);
+    assert.equal(await ask({ path: '/api/state', headers: { 'X-Razi-Session': 'x'.repeat(64) } }), 403);
     const token = url.searchParams.get('token');
-    const cookie = 'razi_panel=' + token;
-    assert.equal(await ask({ path: '/api/state', headers: { Cookie: cookie } }), 200);
-    assert.equal(await ask({ path: '/api/state', headers: { Cookie: cookie, Host: 'evil.example:' + url.port } }), 403);
-    assert.equal(await ask({ method: 'POST', path: '/api/event', headers: { Cookie: cookie, Origin: 'http://evil.example', 'Content-Type': 'application/json' } }, event), 403);
-    assert.equal(await ask({ path: '/api/event?control=x', headers: { Cookie: cookie } }), 405);
+    // The opening's address gives the page with the session, once.
+    const page = await new Promise((resolve, reject) => {
+      http.get({ host: '127.0.0.1', port: url.port, path: '/?token=' + token }, (res) => {
+        let body = '';
+        res.on('data', (d) => { body += d; });
+        res.on('end', () => resolve({ status: res.statusCode, body, cookie: res.headers['set-cookie'] }));
+      }).on('error', reject);
+    });
+    assert.equal(page.status, 200);
+    assert.equal(page.cookie, undefined);
+    const session = page.body.match(/<meta name="razi-session" content="([0-9a-f]{64})">/)[1];
+    assert.equal(await ask({ path: '/?token=' + token }), 403);
+    assert.equal(await ask({ path: '/api/state', headers: { Cookie: 'razi_panel=' + session } }), 403);
+    const auth = { 'X-Razi-Session': session };
+    assert.equal(await ask({ path: '/api/state', headers: auth }), 200);
+    assert.equal(await ask({ path: '/api/state', headers: { ...auth, Host: 'evil.example:' + url.port } }), 403);
+    assert.equal(await ask({ method: 'POST', path: '/api/event', headers: { ...auth, Origin: 'http://evil.example', 'Content-Type': 'application/json' } }, event), 403);
+    assert.equal(await ask({ path: '/api/event?control=x', headers: auth }), 405);
     assert.equal(readSettings(runDir).includes('[主人QQ]'), false);
-    const post = (body) => ask({ method: 'POST', path: '/api/event', headers: { Cookie: cookie, Origin: origin, 'Content-Type': 'application/json' } }, body);
+    const post = (body) => ask({ method: 'POST', path: '/api/event', headers: { ...auth, Origin: origin, 'Content-Type': 'application/json' } }, body);
     // The failed announcement's message box is modal: it is dismissed first.
     for (let i = 0; i < 200 && !(await new Promise((resolve) => {
-      http.get({ host: '127.0.0.1', port: url.port, path: '/api/state', headers: { Cookie: cookie } }, (res) => {
+      http.get({ host: '127.0.0.1', port: url.port, path: '/api/state', headers: auth }, (res) => {
         let body = '';
         res.on('data', (d) => { body += d; });
         res.on('end', () => resolve(JSON.parse(body).box !== null));
@@ -282,8 +345,15 @@ check('wine: razi.dll serves the home and basic settings pages', async () => {
   writeSettings(runDir, '[接口地址]\n全部=' + base + '\n[主人QQ]\nQQ=10001\n');
   const host = await startHost(runDir);
   const browser = await openBrowser();
+  const traffic = [];
   try {
     const page = await browser.context.newPage();
+    // What the page asked for and got, for the report of a failure.
+    page.on('requestfinished', async (r) => {
+      const response = await r.response().catch(() => null);
+      traffic.push(r.method() + ' ' + r.url() + ' ' + (response ? response.status() : '-'));
+    });
+    page.on('requestfailed', (r) => traffic.push(r.method() + ' ' + r.url() + ' failed: ' + (r.failure() || {}).errorText));
     // A Wine process answers slowly, most of all in the emulated machine.
     const slow = host.vm ? 300000 : 60000;
     page.setDefaultTimeout(2 * slow);
@@ -318,7 +388,7 @@ check('wine: razi.dll serves the home and basic settings pages', async () => {
     } catch (ignored) {
       shown = '(the page could not be read)';
     }
-    const note = '\npage:\n' + shown + '\nfake service requests: ' + JSON.stringify(fake.requests) +
+    const note = '\npage:\n' + shown + '\npage requests (the last 40):\n' + traffic.slice(-40).join('\n') + '\nfake service requests: ' + JSON.stringify(fake.requests) +
       '\nrazi-host (exit ' + host.child.exitCode + ', signal ' + host.child.signalCode + '):\n' + host.output();
     if (e instanceof Error) { e.message += note; e.stack = (e.stack || '') + note; }
     // Stopping the host below may fail too and would hide this.

@@ -202,7 +202,7 @@ TEST_F(BackupTest, ThePanelButtonBacksUpAndSaysWhere) {
   const std::string token = match[2];
   const auto before = Tree(DataDir());
   LoopbackClient client(port);
-  const LoopbackHeaders headers = {{"Cookie", "razi_panel=" + token},
+  const LoopbackHeaders headers = {{"X-Razi-Session", RedeemPanelToken(client, token)},
                                    {"Origin", "http://127.0.0.1:" + std::to_string(port)}};
   auto answer = client.Post("/api/event", headers,
                             R"({"control":")" + Utf8("按钮_备份数据") + R"(","action":"click"})",

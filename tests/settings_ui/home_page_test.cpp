@@ -53,6 +53,7 @@ TEST_F(HomePageTest, AGoodDocumentFillsThePageAndGlowsBlue) {
   EXPECT_EQ(model_.Text("更新日志"), "1.0.4 修复");
   EXPECT_EQ(model_.Text("最新版本"), "1.0.4");
   EXPECT_FALSE(model_.Get("转圈圈").visible);
+  EXPECT_EQ(model_.Text("标签_正在连接"), "● 公告已更新");
   const auto glow = model_.GetGlow();
   EXPECT_TRUE(glow.shown);
   EXPECT_EQ(std::vector<int>({glow.red, glow.green, glow.blue, glow.width}),
@@ -98,6 +99,8 @@ TEST_F(HomePageTest, FailuresShowTheFailureStateAndGlowRed) {
     EXPECT_EQ(model.Text("更新日志"), "●获取失败！");
     EXPECT_EQ(model.Text("最新版本"), "●获取失败！");
     EXPECT_FALSE(model.Get("转圈圈").visible);
+    EXPECT_EQ(model.Text("标签_正在连接"), "● 公告获取失败");
+    EXPECT_EQ(model.Get("标签_正在连接").color, "#ff0000");
     const auto glow = model.GetGlow();
     EXPECT_EQ(std::vector<int>({glow.red, glow.green, glow.blue, glow.width}),
               std::vector<int>({255, 0, 0, 5}));

@@ -42,8 +42,13 @@ class PanelExportTest : public PluginTest {
     token_ = match[2];
     return match[0];
   }
+  // The opening's address visited, as the browser does first.
+  bool Redeem() {
+    session_ = RedeemPanelToken(LoopbackClient(port_), token_);
+    return !session_.empty();
+  }
   LoopbackHeaders PageHeaders() const {
-    return {{"Cookie", "razi_panel=" + token_},
+    return {{"X-Razi-Session", session_},
             {"Origin", "http://127.0.0.1:" + std::to_string(port_)}};
   }
   std::optional<LoopbackResponse> Post(const LoopbackClient& client, const std::string& control) {
@@ -55,20 +60,25 @@ class PanelExportTest : public PluginTest {
   FakeWebService web_;
   int port_ = 0;
   std::string token_;
+  std::string session_;
 };
 
 TEST_F(PanelExportTest, OpeningServesThePanelAndLogsTheAddressWithoutTheToken) {
   ASSERT_FALSE(Open().empty());
   LoopbackClient client(port_);
-  auto first = client.Get("/?token=" + token_);
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->status, 303);
-  auto page = client.Get("/", PageHeaders());
+  auto page = client.Get("/?token=" + token_);
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("data-control=\"" + Utf8("按钮_保存基本设置") + "\""),
             std::string::npos);
-  EXPECT_EQ(client.Get("/")->status, 403);
+  for (const auto& header : page->headers) EXPECT_NE(header.first, "Set-Cookie");
+  // The address is good once: whoever reads it afterwards (from a command line, the history)
+  // gets nothing.
+  EXPECT_EQ(client.Get("/?token=" + token_)->status, 403);
+  EXPECT_EQ(client.Get("/api/state")->status, 403);
+  const std::string slot = "<meta name=\"razi-session\" content=\"";
+  session_ = page->body.substr(page->body.find(slot) + slot.size(), 64);
+  EXPECT_EQ(client.Get("/api/state", PageHeaders())->status, 200);
 
   // Every main page visited; nothing the page receives holds the mailbox authorisation code.
   for (const char* side : {"侧边按钮_基本设置", "侧边按钮_游戏设定", "侧边按钮_娱乐设置",
@@ -92,8 +102,9 @@ TEST_F(PanelExportTest, OpeningServesThePanelAndLogsTheAddressWithoutTheToken) {
 
 TEST_F(PanelExportTest, CloseButtonDisableAndReopening) {
   ASSERT_FALSE(Open().empty());
+  ASSERT_TRUE(Redeem());
   const int first_port = port_;
-  const std::string first_token = token_;
+  const std::string first_session = session_;
   {
     LoopbackClient client(port_);
     auto closed = Post(client, "按钮_关闭");
@@ -107,23 +118,40 @@ TEST_F(PanelExportTest, CloseButtonDisableAndReopening) {
   }
 
   ASSERT_FALSE(Open().empty());
-  EXPECT_NE(token_, first_token);
+  ASSERT_TRUE(Redeem());
+  EXPECT_NE(session_, first_session);
   LoopbackClient client(port_);
   auto state = client.Get("/api/state", PageHeaders());
   ASSERT_TRUE(state);
   EXPECT_EQ(state->status, 200);
-  LoopbackHeaders old_cookie = {{"Cookie", "razi_panel=" + first_token}};
-  EXPECT_EQ(client.Get("/api/state", old_cookie)->status, 403);
+  LoopbackHeaders old_session = {{"X-Razi-Session", first_session}};
+  EXPECT_EQ(client.Get("/api/state", old_session)->status, 403);
 
   Host().Disable();
   EXPECT_FALSE(client.Get("/api/state", PageHeaders()));
   Host().Disable();  // twice: nothing happens
 }
 
-TEST_F(PanelExportTest, OpeningTwiceBringsTheSameWindowForward) {
-  const std::string first = Open();
-  ASSERT_FALSE(first.empty());
-  EXPECT_EQ(Open(), first);
+// Opening again brings the same window forward with an address of its own; once that is used,
+// the page opened before is out.
+TEST_F(PanelExportTest, OpeningTwiceBringsTheSameWindowForwardInANewSession) {
+  ASSERT_FALSE(Open().empty());
+  ASSERT_TRUE(Redeem());
+  const int first_port = port_;
+  const std::string first_token = token_, first_session = session_;
+  LoopbackClient client(port_);
+  ASSERT_EQ(Post(client, "侧边按钮_基本设置")->status, 200);
+
+  ASSERT_FALSE(Open().empty());
+  EXPECT_EQ(port_, first_port);
+  EXPECT_NE(token_, first_token);
+  EXPECT_EQ(client.Get("/api/state", PageHeaders())->status, 200);  // not used yet
+  EXPECT_EQ(client.Get("/?token=" + first_token)->status, 403);
+  ASSERT_TRUE(Redeem());
+  auto state = client.Get("/api/state", PageHeaders());
+  ASSERT_TRUE(state);
+  EXPECT_NE(state->body.find("\"main\":2"), std::string::npos);  // the same window
+  EXPECT_EQ(client.Get("/api/state", {{"X-Razi-Session", first_session}})->status, 403);
 }
 
 }  // namespace

@@ -14,28 +14,41 @@ namespace {
 using platform::HttpRequest;
 using platform::HttpResponse;
 
-constexpr const char* kToken = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
-
 class PanelFrontTest : public PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
     front_ = std::make_unique<settings_ui::PanelFront>(
-        std::shared_ptr<settings_ui::PanelModel>(&model_, [](settings_ui::PanelModel*) {}), kToken,
-        [this] { ++closes_; });
+        std::shared_ptr<settings_ui::PanelModel>(&model_, [](settings_ui::PanelModel*) {}),
+        [this] { ++closes_; }, [this] { return now_; });
     front_->SetPort(4242);
+    session_ = Open();
+    ASSERT_EQ(session_.size(), 64u);
+  }
+
+  // The opening's address visited (a fresh token); the session the page carries, or "".
+  std::string Open() { return Visit(front_->NewToken()); }
+  std::string Visit(const std::string& token) {
+    HttpRequest visit = Good("GET", "/?token=" + token);
+    DropHeader(visit, settings_ui::kSessionHeader);
+    const HttpResponse page = front_->Handle(visit);
+    for (const auto& header : page.headers) EXPECT_NE(header.first, "Set-Cookie");
+    const std::string slot = R"(<meta name="razi-session" content=")";
+    const auto at = page.body.find(slot);
+    if (page.status != 200 || at == std::string::npos) return {};
+    return page.body.substr(at + slot.size(),
+                            page.body.find('"', at + slot.size()) - at - slot.size());
   }
 
   // A request as the panel's own page sends it.
-  static HttpRequest Good(const std::string& method, const std::string& path,
-                          const std::string& body = "") {
+  HttpRequest Good(const std::string& method, const std::string& path,
+                   const std::string& body = "") const {
     HttpRequest request;
     request.method = method;
     auto question = path.find('?');
     request.path = path.substr(0, question);
     if (question != std::string::npos) request.query = path.substr(question + 1);
-    request.headers = {{"Host", "127.0.0.1:4242"},
-                       {"Cookie", std::string("other=1; razi_panel=") + kToken}};
+    request.headers = {{"Host", "127.0.0.1:4242"}, {settings_ui::kSessionHeader, session_}};
     if (method == "POST") {
       request.headers.emplace_back("Origin", "http://127.0.0.1:4242");
       request.headers.emplace_back("Content-Type", "application/json");
@@ -62,26 +75,78 @@ class PanelFrontTest : public PanelTest {
 
   std::unique_ptr<settings_ui::PanelFront> front_;
   int closes_ = 0;
+  std::int64_t now_ = 5000000;
+  std::string session_;
 };
 
-TEST_F(PanelFrontTest, TheFirstVisitTurnsTheTokenIntoAnHttpOnlyCookie) {
-  HttpRequest visit = Good("GET", std::string("/?token=") + kToken);
-  DropHeader(visit, "Cookie");
-  HttpResponse answer = front_->Handle(visit);
-  EXPECT_EQ(answer.status, 303);
-  std::string cookie, location;
-  for (const auto& [name, value] : answer.headers) {
-    if (name == "Set-Cookie") cookie = value;
-    if (name == "Location") location = value;
-  }
-  EXPECT_EQ(location, "/");
-  EXPECT_EQ(cookie, std::string("razi_panel=") + kToken + "; Path=/; HttpOnly; SameSite=Strict");
+TEST_F(PanelFrontTest, TheOpeningsTokenIsGoodOnceWithinItsMinute) {
+  EXPECT_EQ(front_->Handle(Good("GET", "/api/state")).status, 200);
 
-  EXPECT_EQ(front_->Handle(Good("GET", "/")).status, 200);
-  EXPECT_EQ(front_->Handle(Good("GET", "/panel.js")).status, 200);
-  HttpResponse state = front_->Handle(Good("GET", "/api/state"));
-  EXPECT_EQ(state.status, 200);
-  EXPECT_EQ(nlohmann::json::parse(state.body)["main"], 1);
+  // The address again (the browser's history, another program that read it): refused, and the
+  // session it started goes on.
+  const std::string token = front_->NewToken();
+  EXPECT_FALSE(Visit(token).empty());
+  HttpRequest again = Good("GET", "/?token=" + token);
+  const HttpResponse refused = front_->Handle(again);
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_FALSE(Contains(refused.body, "razi-session"));
+
+  // A minute is the most a token waits; a try with a wrong one uses nothing up.
+  const struct {
+    const char* name;
+    std::int64_t wait_ms;
+    bool good;
+  } waits[] = {{"at once", 0, true},
+               {"after a minute", 60000, true},
+               {"a moment later", 60001, false},
+               {"an hour later", 3600000, false}};
+  for (const auto& w : waits) {
+    const std::string fresh = front_->NewToken();
+    EXPECT_TRUE(Visit(std::string(64, 'a')).empty()) << w.name;
+    now_ += w.wait_ms;
+    EXPECT_EQ(!Visit(fresh).empty(), w.good) << w.name;
+    EXPECT_TRUE(Visit(fresh).empty()) << w.name;
+  }
+
+  // A token only counts in the opening's address: in a POST, in a header or as a session it
+  // opens nothing.
+  const std::string fresh = front_->NewToken();
+  HttpRequest post = Good("POST", "/?token=" + fresh, "{}");
+  EXPECT_EQ(front_->Handle(post).status, 405);
+  HttpRequest as_session = Good("GET", "/api/state");
+  as_session.headers = {{"Host", "127.0.0.1:4242"}, {settings_ui::kSessionHeader, fresh}};
+  EXPECT_EQ(front_->Handle(as_session).status, 403);
+  EXPECT_FALSE(Visit(fresh).empty());
+}
+
+TEST_F(PanelFrontTest, ANewOpeningEndsTheSessionBeforeIt) {
+  const std::string first = session_;
+  const std::string token = front_->NewToken();
+  // Until the new address is used the open page goes on.
+  EXPECT_EQ(front_->Handle(Good("GET", "/api/state")).status, 200);
+  session_ = Visit(token);
+  ASSERT_FALSE(session_.empty());
+  EXPECT_NE(session_, first);
+  EXPECT_NE(session_, token);
+  EXPECT_EQ(front_->Handle(Good("GET", "/api/state")).status, 200);
+  session_ = first;
+  EXPECT_EQ(front_->Handle(Good("GET", "/api/state")).status, 403);
+}
+
+TEST_F(PanelFrontTest, ThePagesFilesComeWithoutASessionAndCarryNone) {
+  for (const char* path : {"/", "/panel.js", "/panel.css", "/logo.svg", "/favicon.ico"}) {
+    HttpRequest request = Good("GET", path);
+    DropHeader(request, settings_ui::kSessionHeader);
+    const HttpResponse file = front_->Handle(request);
+    EXPECT_EQ(file.status, 200) << path;
+    EXPECT_FALSE(Contains(file.body, session_)) << path;
+    if (std::string(path) == "/favicon.ico") {
+      EXPECT_EQ(file.content_type, "image/svg+xml");
+    }
+  }
+  HttpRequest state = Good("GET", "/api/state");
+  DropHeader(state, settings_ui::kSessionHeader);
+  EXPECT_EQ(front_->Handle(state).status, 403);
 }
 
 TEST_F(PanelFrontTest, ForeignOrUnauthenticatedRequestsAreRefusedAndChangeNothing) {
@@ -97,17 +162,19 @@ TEST_F(PanelFrontTest, ForeignOrUnauthenticatedRequestsAreRefusedAndChangeNothin
   const std::string event = Event("按钮_保存基本设置");
   {
     HttpRequest r = Good("POST", "/api/event", event);
-    DropHeader(r, "Cookie");
-    add("no token", r, 403);
-    SetHeader(r, "Cookie", "razi_panel=0123");
-    add("wrong token", r, 403);
-    SetHeader(r, "Cookie", std::string("razi_panel=") + kToken + "0");
-    add("longer token", r, 403);
+    DropHeader(r, settings_ui::kSessionHeader);
+    add("no session", r, 403);
+    SetHeader(r, settings_ui::kSessionHeader, "0123");
+    add("wrong session", r, 403);
+    SetHeader(r, settings_ui::kSessionHeader, session_ + "0");
+    add("longer session", r, 403);
+    SetHeader(r, "Cookie", "razi_panel=" + session_);
+    add("the session in a cookie", r, 403);
   }
   {
-    HttpRequest r = Good("POST", std::string("/api/event?token=") + kToken, event);
-    DropHeader(r, "Cookie");
-    add("token in the address of a POST", r, 403);
+    HttpRequest r = Good("POST", "/api/event?token=" + session_, event);
+    DropHeader(r, settings_ui::kSessionHeader);
+    add("the session in the address of a POST", r, 403);
   }
   for (const char* host :
        {"evil.example:4242", "127.0.0.1:80", "127.0.0.1", "localhost.evil:4242"}) {
@@ -144,7 +211,7 @@ TEST_F(PanelFrontTest, ForeignOrUnauthenticatedRequestsAreRefusedAndChangeNothin
     HttpResponse answer = front_->Handle(c.request);
     EXPECT_EQ(answer.status, c.status) << c.name;
     EXPECT_EQ(model_.Version(), version) << c.name;
-    EXPECT_FALSE(Contains(answer.body, kToken)) << c.name;
+    EXPECT_FALSE(Contains(answer.body, session_)) << c.name;
   }
   EXPECT_FALSE(platform::StatFile(File(std::string(kSettingsFile)).string()).exists &&
                Contains(Disk(std::string(kSettingsFile)), "主人QQ"));

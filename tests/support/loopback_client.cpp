@@ -152,7 +152,9 @@ std::optional<LoopbackResponse> LoopbackClient::Send(const std::string& method,
     return std::nullopt;
   }
   std::string request = method + " " + target + " HTTP/1.1\r\n";
-  request += "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  bool own_host = false;
+  for (const auto& header : headers) own_host = own_host || Lower(header.first) == "host";
+  if (!own_host) request += "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
   for (const auto& [name, value] : headers) request += name + ": " + value + "\r\n";
   if (!body.empty() || method == "POST")
     request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
@@ -176,6 +178,77 @@ std::optional<LoopbackResponse> LoopbackClient::Send(const std::string& method,
   }
   CloseSocket(s);
   return Parse(data);
+}
+
+std::string RedeemPanelToken(const LoopbackClient& client, const std::string& token) {
+  const auto page = client.Get("/?token=" + token);
+  if (!page || page->status != 200) return {};
+  const std::string slot = R"(<meta name="razi-session" content=")";
+  const std::size_t at = page->body.find(slot);
+  if (at == std::string::npos) return {};
+  const std::size_t end = page->body.find('"', at + slot.size());
+  return page->body.substr(at + slot.size(), end - at - slot.size());
+}
+
+struct LoopbackConnection::Impl {
+  Network network;
+  Socket socket = kNoSocket;
+};
+
+LoopbackConnection::LoopbackConnection(int port) : impl_(new Impl) {
+  if (!impl_->network.started) return;
+  impl_->socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (impl_->socket == kNoSocket) return;
+#if defined(_WIN32)
+  const DWORD timeout_ms = 30000;
+  setsockopt(impl_->socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout_ms),
+             sizeof timeout_ms);
+#else
+  const timeval timeout{30, 0};
+  setsockopt(impl_->socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+#endif
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<unsigned short>(port));
+  if (connect(impl_->socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    CloseSocket(impl_->socket);
+    impl_->socket = kNoSocket;
+  }
+}
+
+LoopbackConnection::~LoopbackConnection() {
+  if (impl_->socket != kNoSocket) CloseSocket(impl_->socket);
+  delete impl_;
+}
+
+bool LoopbackConnection::Connected() const { return impl_->socket != kNoSocket; }
+
+bool LoopbackConnection::Send(const std::string& bytes) {
+  std::size_t sent = 0;
+  while (impl_->socket != kNoSocket && sent < bytes.size()) {
+    const auto n =
+        send(impl_->socket, bytes.data() + sent, static_cast<int>(bytes.size() - sent), kSendFlags);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return impl_->socket != kNoSocket;
+}
+
+std::string LoopbackConnection::ReadToEnd() {
+  std::string data;
+  char chunk[16384];
+  while (impl_->socket != kNoSocket) {
+    const auto n = recv(impl_->socket, chunk, sizeof chunk, 0);
+    if (n <= 0) break;
+    data.append(chunk, static_cast<std::size_t>(n));
+  }
+  return data;
+}
+
+int LoopbackConnection::StatusAtEnd() {
+  const auto answer = Parse(ReadToEnd());
+  return answer ? answer->status : 0;
 }
 
 }  // namespace razi::test

@@ -3,9 +3,11 @@
 // and Windows.
 //
 //   LoopbackClient client(port);
-//   auto page = client.Get("/", {{"Cookie", "razi_panel=..."}});
+//   auto page = client.Get("/api/state", {{"X-Razi-Session", session}});
 //   ASSERT_TRUE(page);
 //   EXPECT_EQ(page->status, 200);
+//
+// LoopbackConnection is one raw connection, for what a client would never send whole.
 #pragma once
 
 #include <optional>
@@ -33,12 +35,36 @@ class LoopbackClient {
   std::optional<LoopbackResponse> Post(const std::string& target, const LoopbackHeaders& headers,
                                        const std::string& body,
                                        const std::string& content_type) const;
+  // A Host header among `headers` replaces the one the client sends by itself.
   std::optional<LoopbackResponse> Send(const std::string& method, const std::string& target,
                                        const LoopbackHeaders& headers,
                                        const std::string& body) const;
 
  private:
   int port_;
+};
+
+// The settings panel's session: the opening's address (with its one-time token) visited, and
+// the secret its page carries. "" when the visit was refused.
+std::string RedeemPanelToken(const LoopbackClient& client, const std::string& token);
+
+class LoopbackConnection {
+ public:
+  explicit LoopbackConnection(int port);
+  ~LoopbackConnection();
+  LoopbackConnection(const LoopbackConnection&) = delete;
+  LoopbackConnection& operator=(const LoopbackConnection&) = delete;
+
+  bool Connected() const;
+  bool Send(const std::string& bytes);
+  // Everything the server sends until it closes the connection (at most 30 s of waiting).
+  std::string ReadToEnd();
+  // The status of the answer read to the end; 0 when the server closed without one.
+  int StatusAtEnd();
+
+ private:
+  struct Impl;
+  Impl* impl_;
 };
 
 }  // namespace razi::test

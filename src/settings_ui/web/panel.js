@@ -10,6 +10,38 @@
   let busy = false;
   const applied = new Map();  // edit box -> text last taken from the model
 
+  // The session: the opening's page carries it once; this tab keeps it for reloads, and the
+  // one-time address leaves the address bar and the history.
+  const slot = document.querySelector('meta[name="razi-session"]');
+  if (slot && slot.content) {
+    sessionStorage.setItem('razi-session', slot.content);
+    slot.content = '';
+    history.replaceState(null, '', '/');
+  }
+  const session = sessionStorage.getItem('razi-session') || '';
+  const api = (path, options) =>
+    fetch(path, { ...options, headers: { ...(options && options.headers), 'X-Razi-Session': session },
+      credentials: 'omit', cache: 'no-store' });
+
+  // Pictures need the session too: fetched here and shown from memory.
+  const pictures = new Map();  // img -> address it shows
+  function showPicture(img, src) {
+    if (pictures.get(img) === src) return;
+    pictures.set(img, src);
+    api(src).then((answer) => (answer.ok ? answer.blob() : null)).then((blob) => {
+      if (!blob || pictures.get(img) !== src) return;
+      const old = img.getAttribute('src');
+      img.setAttribute('src', URL.createObjectURL(blob));
+      if (old && old.startsWith('blob:')) URL.revokeObjectURL(old);
+    }).catch(() => {});
+  }
+  function hidePicture(img) {
+    pictures.delete(img);
+    const old = img.getAttribute('src');
+    if (old && old.startsWith('blob:')) URL.revokeObjectURL(old);
+    img.removeAttribute('src');
+  }
+
   const controls = (name) =>
     document.querySelectorAll('[data-control="' + CSS.escape(name) + '"]');
   const isEdit = (el) => el.tagName === 'INPUT' || el.tagName === 'TEXTAREA';
@@ -31,13 +63,13 @@
     for (const [name, text] of Object.entries(body.fields)) applied.set(name, text.replace(/\r?\n/g, '\r\n'));
     if (index !== undefined) body.index = index;
     try {
-      const answer = await fetch('/api/event', {
+      const answer = await api('/api/event', {
         method: 'POST',
         headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify(body),
-        credentials: 'same-origin',
       });
       if (answer.ok) render(await answer.json());
+      else if (answer.status === 403 || answer.status === 410) showClosed();
     } catch (e) {
       showClosed();
     }
@@ -60,9 +92,9 @@
         let img = el.querySelector('img');
         if (c.picture) {
           if (!img) { img = document.createElement('img'); img.alt = ''; el.appendChild(img); }
-          const src = '/api/picture?name=' + encodeURIComponent(name) + '&v=' + c.picture;
-          if (img.getAttribute('src') !== src) img.setAttribute('src', src);
+          showPicture(img, '/api/picture?name=' + encodeURIComponent(name) + '&v=' + c.picture);
         } else if (img) {
+          hidePicture(img);
           img.remove();
         }
       } else if (c.text !== '') {
@@ -102,10 +134,10 @@
     } else if (el.tagName === 'IMG') {
       const src = c.picture ? '/api/picture?name=' + encodeURIComponent(name) + '&v=' + c.picture : '';
       if (src) {
-        if (el.getAttribute('src') !== src) el.setAttribute('src', src);
+        showPicture(el, src);
         el.classList.remove('empty');
       } else {
-        el.removeAttribute('src');
+        hidePicture(el);
         el.classList.add('empty');
       }
     } else if (el.classList.contains('spinner')) {
@@ -114,6 +146,15 @@
       el.textContent = c.text;
       el.style.color = c.color || '';
     }
+  }
+
+  // A text whose file paths may break after a separator, never inside a folder's name.
+  function breakablePaths(el, text) {
+    el.textContent = '';
+    text.split(/(?<=[\/\\])/).forEach((part, i) => {
+      if (i) el.appendChild(document.createElement('wbr'));
+      el.appendChild(document.createTextNode(part));
+    });
   }
 
   function render(state) {
@@ -147,12 +188,16 @@
 
     if (state.box) {
       document.getElementById('modal-title').textContent = state.box.title;
-      document.getElementById('modal-text').textContent = state.box.text;
+      breakablePaths(document.getElementById('modal-text'), state.box.text);
+      const opening = modal.hidden;
       modal.hidden = false;
-      document.getElementById('modal-ok').focus();
+      if (opening) document.getElementById('modal-ok').focus();
     } else {
       modal.hidden = true;
     }
+    // Behind an open message box nothing takes focus or clicks, as in a window.
+    win.inert = !modal.hidden;
+    document.getElementById('restore').inert = !modal.hidden;
   }
 
   async function poll() {
@@ -160,7 +205,7 @@
     if (!busy) {
       busy = true;
       try {
-        const answer = await fetch('/api/state', { credentials: 'same-origin' });
+        const answer = await api('/api/state');
         if (answer.ok) render(await answer.json());
         else if (answer.status === 403 || answer.status === 410) showClosed();
       } catch (e) {
@@ -203,9 +248,14 @@
     if (select) send(select.dataset.control, 'select', select.selectedIndex);
   });
   document.addEventListener('keydown', (event) => {
-    if (!modal.hidden && (event.key === 'Enter' || event.key === 'Escape')) {
+    if (modal.hidden) return;
+    if (event.key === 'Enter' || event.key === 'Escape') {
       event.preventDefault();
       send('消息框', 'dismiss');
+    } else if (event.key === 'Tab') {
+      // The box's button is all there is to reach while it is open.
+      event.preventDefault();
+      document.getElementById('modal-ok').focus();
     }
   });
 
