@@ -227,6 +227,8 @@ struct Scale {
     } else {
       ExpandFolder(DataFolderOf(pattern.Path()), DataFolderOf(run->Path()), n);
     }
+    // The new files reach the disk now, not while the start is measured.
+    ::sync();
     users = n;
     next_gift = 0;
     next_registration = n;
