@@ -34,6 +34,19 @@ struct HttpResponse {
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 
+// Bounds of a request the server reads itself (the Windows build): a longer head or a body that
+// claims more is answered 413.
+inline constexpr std::size_t kMaxRequestHeadBytes = 64 * 1024;
+inline constexpr std::size_t kMaxRequestBodyBytes = 4u << 20;
+
+// Reads one request from a connection, the bytes coming from `receive` (which fills up to `size`
+// bytes and returns how many, 0 or less when the connection ended). False when the connection
+// ended before the request was whole, or the request is malformed; then `error_status` is the
+// status to answer with (400 or 413), or stays as it was when nothing can be answered. A request
+// with "Transfer-Encoding" is refused (the panel's page never sends chunked bodies).
+bool ReadHttpRequest(const std::function<int(char* buffer, int size)>& receive,
+                     HttpRequest& request, int& error_status);
+
 class LocalHttpServer {
  public:
   virtual ~LocalHttpServer() = default;

@@ -22,9 +22,6 @@ namespace razi::platform {
 
 namespace {
 
-constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
-constexpr std::size_t kMaxBodyBytes = 4u << 20;
-
 const char* ReasonPhrase(int status) {
   switch (status) {
     case 200:
@@ -50,13 +47,6 @@ const char* ReasonPhrase(int status) {
   }
 }
 
-std::string Trim(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-  return text.substr(begin, end - begin);
-}
-
 bool SendAll(SOCKET socket, const std::string& bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
@@ -78,77 +68,6 @@ std::string Serialise(const HttpResponse& response) {
   out += "\r\n";
   out += response.body;
   return out;
-}
-
-// Reads one request; false when the connection ended or the request is malformed.
-bool ReadRequest(SOCKET socket, HttpRequest& request, int& error_status) {
-  std::string data;
-  char buffer[8192];
-  std::size_t header_end = std::string::npos;
-  while ((header_end = data.find("\r\n\r\n")) == std::string::npos) {
-    if (data.size() > kMaxHeaderBytes) {
-      error_status = 413;
-      return false;
-    }
-    const int n = recv(socket, buffer, sizeof buffer, 0);
-    if (n <= 0) return false;
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
-  const std::string head = data.substr(0, header_end);
-  std::string body = data.substr(header_end + 4);
-
-  std::size_t line_end = head.find("\r\n");
-  const std::string request_line = head.substr(0, line_end);
-  const std::size_t first = request_line.find(' ');
-  const std::size_t second = request_line.find(' ', first + 1);
-  if (first == std::string::npos || second == std::string::npos) {
-    error_status = 400;
-    return false;
-  }
-  request.method = request_line.substr(0, first);
-  const std::string target = request_line.substr(first + 1, second - first - 1);
-  const std::size_t question = target.find('?');
-  request.path = target.substr(0, question);
-  request.query = question == std::string::npos ? std::string() : target.substr(question + 1);
-
-  std::size_t length = 0;
-  while (line_end != std::string::npos) {
-    const std::size_t start = line_end + 2;
-    line_end = head.find("\r\n", start);
-    const std::string line =
-        head.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    std::string name = Trim(line.substr(0, colon));
-    std::string value = Trim(line.substr(colon + 1));
-    std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "content-length") {
-      try {
-        length = std::stoul(value);
-      } catch (...) {
-        error_status = 400;
-        return false;
-      }
-    }
-    if (lower == "transfer-encoding") {
-      error_status = 400;  // the panel's page never sends chunked bodies
-      return false;
-    }
-    request.headers.emplace_back(std::move(name), std::move(value));
-  }
-  if (length > kMaxBodyBytes) {
-    error_status = 413;
-    return false;
-  }
-  while (body.size() < length) {
-    const int n = recv(socket, buffer, sizeof buffer, 0);
-    if (n <= 0) return false;
-    body.append(buffer, static_cast<std::size_t>(n));
-  }
-  body.resize(length);
-  request.body = std::move(body);
-  return true;
 }
 
 class WinsockServer final : public LocalHttpServer {
@@ -236,7 +155,11 @@ class WinsockServer final : public LocalHttpServer {
   void Serve(Connection& connection) {
     HttpRequest request;
     int error_status = 0;
-    if (ReadRequest(connection.socket, request, error_status)) {
+    if (ReadHttpRequest(
+            [socket = connection.socket](char* buffer, int size) {
+              return recv(socket, buffer, size, 0);
+            },
+            request, error_status)) {
       HttpResponse response = handler_(request);
       SendAll(connection.socket, Serialise(response));
     } else if (error_status != 0) {
