@@ -79,10 +79,12 @@ for target in "${targets[@]}"; do
     failed+=("$target")
     tail -40 "$log"
     summary+=("| $target | $executed | $took s | $kept | FAILED (see $log and $findings/) |")
+    echo "${summary[-1]}"
   else
     extra="none"
     [[ $starved -eq 0 ]] || extra="none ($starved starved timeouts that did not recur)"
     summary+=("| $target | $executed | $took s | $kept | $extra |")
+    echo "${summary[-1]}"
   fi
 done
 
