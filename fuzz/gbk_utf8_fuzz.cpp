@@ -6,13 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "require.h"
 #include "platform/platform.h"
 
 namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool ValidUtf8(std::string_view text) {
   std::size_t i = 0;

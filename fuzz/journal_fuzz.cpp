@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "require.h"
 #include "store/store_journal.h"
 
 namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool Same(const razi::journal::Entry& a, const razi::journal::Entry& b) {
   return a.kind == b.kind && a.file == b.file && a.section == b.section && a.key == b.key &&

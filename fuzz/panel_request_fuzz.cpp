@@ -9,15 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "require.h"
 #include "platform/local_http_server.h"
-
-namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);

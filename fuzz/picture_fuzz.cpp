@@ -4,15 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "require.h"
 #include "image/picture.h"
-
-namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto picture =

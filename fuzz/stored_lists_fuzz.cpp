@@ -8,13 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "require.h"
 #include "common/stored_list.h"
 
 namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 void CheckComment(std::string_view entry, const std::optional<razi::CommentParts>& parts,
                   bool text_may_hold_star) {
