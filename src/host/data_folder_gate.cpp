@@ -147,7 +147,7 @@ std::string DataFolderStateText() {
     case FolderState::kServing:
       return "●本插件正在使用（独占写入）";
     case FolderState::kWaiting:
-      return "●被另一个插件实例占用，等待中（不回复指令、不写入数据）";
+      return "●被另一实例占用：等待中，不回复、不写入";
     case FolderState::kNone:
       break;
   }

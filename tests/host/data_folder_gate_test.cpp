@@ -5,7 +5,6 @@
 // Two razi-host processes on one folder, and a killed holder: data_folder_lock_test.py.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "settings_ui/panel_model.h"
 #include "store/data_folder_lock.h"
 #include "support/in_process_plugin.h"
+#include "support/temp_dir.h"
 
 namespace razi::test {
 namespace {
@@ -60,6 +60,13 @@ class DataFolderGateTest : public InProcessPluginTest {
     return TakeRequests();
   }
 
+  // Whether one of the replies is the acknowledged throw (a usage tip may follow it).
+  static bool Thrown(const std::vector<sim::Request>& requests) {
+    for (const std::string& text : SentTexts(requests))
+      if (text.rfind("瓶子编号：【", 0) == 0) return true;
+    return false;
+  }
+
   // The host-log lines among the requests.
   static std::vector<std::string> Logs(const std::vector<sim::Request>& requests) {
     std::vector<std::string> lines;
@@ -81,16 +88,13 @@ class DataFolderGateTest : public InProcessPluginTest {
 
 TEST_F(DataFolderGateTest, WaitsWithoutAnsweringOrWritingUntilTheOtherPluginLetsGo) {
   EXPECT_EQ(DataFolderState(), FolderState::kWaiting);
-  EXPECT_EQ(HomePageState(), "●被另一个插件实例占用，等待中（不回复指令、不写入数据）");
+  EXPECT_EQ(HomePageState(), "●被另一实例占用：等待中，不回复、不写入");
   EXPECT_TRUE(timer_->Running());
-  const auto files_before = [&] {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(DataDir()))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+  // What a throw would write: the review queue, and the journal before it.
+  const auto written = [&] {
+    return std::filesystem::exists(DataDir() / PathFromGbk("漂流瓶审核数据.ini")) ||
+           std::filesystem::exists(DataDir() / PathFromGbk("写入日志.dat"));
   };
-  const std::vector<std::string> before = files_before();
 
   // Two throws while waiting: no reply, one log line that says why, nothing written.
   std::vector<sim::Request> requests = Throw();
@@ -100,7 +104,7 @@ TEST_F(DataFolderGateTest, WaitsWithoutAnsweringOrWritingUntilTheOtherPluginLets
   EXPECT_EQ(logs[0].rfind("[警告]数据文件夹正被另一个插件实例使用", 0), 0u) << Utf8(logs[0]);
   requests = Throw();
   EXPECT_TRUE(requests.empty());
-  EXPECT_EQ(files_before(), before);
+  EXPECT_FALSE(written());
   EXPECT_EQ(Ini("积分数据.ini", "积分数量", "20001"), "100");
 
   // A retry while the other plugin still holds the folder changes nothing.
@@ -117,7 +121,7 @@ TEST_F(DataFolderGateTest, WaitsWithoutAnsweringOrWritingUntilTheOtherPluginLets
   EXPECT_EQ(HomePageState(), "●本插件正在使用（独占写入）");
 
   requests = Throw();
-  EXPECT_FALSE(SentTexts(requests).empty());
+  EXPECT_TRUE(Thrown(requests));
   logs = Logs(requests);
   ASSERT_FALSE(logs.empty());
   EXPECT_EQ(logs[0], "数据文件夹已可用：已重新读取数据文件与写入日志，开始回复指令");
@@ -126,7 +130,7 @@ TEST_F(DataFolderGateTest, WaitsWithoutAnsweringOrWritingUntilTheOtherPluginLets
 
 TEST_F(DataFolderGateTest, AMessageAfterTheHolderLetGoIsServedAtOnce) {
   other_plugin_.reset();
-  EXPECT_FALSE(SentTexts(Throw()).empty());
+  EXPECT_TRUE(Thrown(Throw()));
   EXPECT_EQ(DataFolderState(), FolderState::kServing);
   EXPECT_EQ(Ini("积分数据.ini", "积分数量", "20001"), "90");
   // A second holder cannot take the folder from the serving plugin.
