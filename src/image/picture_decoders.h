@@ -19,7 +19,9 @@ std::optional<Picture> DecodeGif(std::string_view bytes);
 
 // Whether a picture of this size may be decoded.
 inline bool WithinBound(long long width, long long height) {
-  return width > 0 && height > 0 && width * height <= kMaxDecodedPixels;
+  // Each side first, so the product cannot overflow (a PNG may claim 2^32 - 1 by 2^32 - 1).
+  return width > 0 && height > 0 && width <= kMaxDecodedPixels && height <= kMaxDecodedPixels &&
+         width * height <= kMaxDecodedPixels;
 }
 
 }  // namespace razi::image::detail
