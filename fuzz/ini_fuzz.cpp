@@ -8,13 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "require.h"
 #include "store/ini_document.h"
 
 namespace {
-
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
 
 // What a value reads as when written on a line of its own.
 std::optional<std::string> AloneReadBack(const std::string& section, const std::string& key,

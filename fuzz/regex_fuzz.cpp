@@ -7,13 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "require.h"
 #include "web/regex_matcher.h"
-
-namespace {
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);

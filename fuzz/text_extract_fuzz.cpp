@@ -7,13 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "require.h"
 #include "web/text_extract.h"
-
-namespace {
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using razi::web::GbkCharLength;

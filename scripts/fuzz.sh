@@ -8,7 +8,9 @@
 #   scripts/fuzz.sh --long           every target for 30 min or 10 million runs, whichever first
 #   scripts/fuzz.sh SECONDS [TARGET...]   (FUZZ_RUNS=N also stops each target after N runs)
 #
-# Targets: ini json_path regex http_date event_context text_extract
+# Targets: every folder of fuzz/corpus (ini json_path regex http_date event_context text_extract
+# panel_request smtp_reply journal gbk_utf8 stored_lists picture). The summary is a table:
+# target, runs, time, corpus size (inputs kept in build/fuzz/corpus/TARGET), findings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +26,7 @@ elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then
 fi
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
-  targets=(ini json_path regex http_date event_context text_extract)
+  for dir in fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
 fi
 
 cmake --preset fuzz >/dev/null
@@ -72,19 +74,24 @@ for target in "${targets[@]}"; do
     echo "   a timeout after $executed runs did not recur on its own (the process was starved); resuming"
   done
   took=$((SECONDS - started))
+  kept=$(find "$corpus" -type f | wc -l)
   if [[ $status -ne 0 ]]; then
     failed+=("$target")
     tail -40 "$log"
-    summary+=("$target: FAILED after $executed runs (see $log and $findings/)")
+    summary+=("| $target | $executed | $took s | $kept | FAILED (see $log and $findings/) |")
+    echo "${summary[-1]}"
   else
-    extra=""
-    [[ $starved -eq 0 ]] || extra=" ($starved starved timeouts that did not recur)"
-    summary+=("$target: $executed runs in $took s, no finding$extra")
+    extra="none"
+    [[ $starved -eq 0 ]] || extra="none ($starved starved timeouts that did not recur)"
+    summary+=("| $target | $executed | $took s | $kept | $extra |")
+    echo "${summary[-1]}"
   fi
 done
 
 echo "== fuzzing summary"
-printf '  %s\n' "${summary[@]}"
+echo "| target | runs | time | corpus size | findings |"
+echo "|---|---|---|---|---|"
+printf '%s\n' "${summary[@]}"
 if [[ ${#failed[@]} -gt 0 ]]; then
   echo "fuzz targets with findings: ${failed[*]}"
   exit 1

@@ -10,6 +10,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev libstb-dev libssl-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev
   openssl python3 ccache libfontconfig-dev fonts-wqy-microhei
   clang libclang-rt-dev chromium nodejs)
 # Debian's nodejs comes without npm; other builds of nodejs bring their own.

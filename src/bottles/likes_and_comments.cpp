@@ -5,6 +5,7 @@
 
 #include "bottles/bottle_display.h"
 #include "bottles/bottle_store.h"
+#include "common/stored_list.h"
 #include "common/text.h"
 #include "pipeline/identity.h"
 #include "pipeline/reply.h"
@@ -37,21 +38,6 @@ std::string PublishedAuthor(std::string_view number) {
   return IniStore::ReadValue(kPublishedFile, number, kBottleAuthorKey, "错误");
 }
 
-// The parts of a text between the separators, the empty part after a final separator dropped.
-std::vector<std::string_view> SplitList(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = text.find(separator, start);
-    if (end == std::string_view::npos) {
-      if (start < text.size()) parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-}
-
 }  // namespace
 
 bool LikeBottle(const GroupMessage& message) {
@@ -67,7 +53,7 @@ bool LikeBottle(const GroupMessage& message) {
   // The record is read whole: a long record must not lose the entries that show an old like.
   const std::string record =
       IniStore::ReadWholeValue(kLikeRecordFile, kLikeRecordSection, message.user, "");
-  for (std::string_view liked : SplitList(record, '#')) {
+  for (std::string_view liked : ListEntries(record)) {
     if (!liked.empty() && liked == number) {
       Reply(message, "该瓶子你已经点赞过了，请换一个瓶子再来点赞吧！");
       return true;
@@ -178,18 +164,15 @@ std::string CommentListText(std::string_view number) {
   const std::string stored = IniStore::ReadValue(kCommentFile, kCommentSection, number, "无");
   if (stored == "无") return "无";
   std::string text;
-  std::size_t shown = 0;
-  for (std::string_view entry : SplitList(stored, '#')) {
-    if (shown++ == kShownComments) break;
-    const std::vector<std::string_view> fields = SplitList(entry, '*');
-    const bool well_formed = fields.size() == 3 && std::count(entry.begin(), entry.end(), '*') == 2;
-    if (!well_formed) {
+  for (std::string_view entry : FirstEntries(stored, kShownComments)) {
+    const std::optional<CommentParts> parts = BottleCommentParts(entry);
+    if (!parts) {
       text += "\r\n";
       text += entry;
       continue;
     }
-    text += "\r\n" + std::string(fields[0]) + "\r\n(" + GetNickname(fields[1]) + "）" +
-            std::string(fields[2]);
+    text += "\r\n" + std::string(parts->time) + "\r\n(" + GetNickname(parts->commenter) + "）" +
+            std::string(parts->text);
   }
   return text;
 }

@@ -6,6 +6,7 @@
 #include "checkin/checkin.h"
 #include "checkin/points.h"
 #include "common/number.h"
+#include "common/stored_list.h"
 #include "common/text.h"
 #include "pipeline/identity.h"
 #include "pipeline/reply.h"
@@ -31,16 +32,6 @@ std::string StatisticsLines(const std::string& user) {
 }
 
 // Every "#"-separated piece of a text, as a split that keeps empty pieces.
-std::vector<std::string> SplitAtHash(const std::string& text) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  for (std::size_t hash; (hash = text.find('#', start)) != std::string::npos; start = hash + 1) {
-    pieces.push_back(text.substr(start, hash - start));
-  }
-  pieces.push_back(text.substr(start));
-  return pieces;
-}
-
 // A prefix command's argument: the message with every occurrence of the command word removed.
 bool PrefixCommand(const std::string& text, std::string_view word, std::string& argument) {
   if (!text.starts_with(word)) return false;
@@ -81,12 +72,12 @@ std::string LookUpUserText(const std::string& name_or_number) {
 }
 
 std::string MyNoticesText(const std::string& user) {
-  std::vector<std::string> pieces =
-      SplitAtHash(IniStore::ReadValue(kNoticeFile, kNoticeSection, user, "这里空空的~"));
-  if (pieces.back().empty()) pieces.pop_back();
-  if (pieces.size() > kNoticePieces) pieces.resize(kNoticePieces);
+  const std::string stored = IniStore::ReadValue(kNoticeFile, kNoticeSection, user, "这里空空的~");
   std::string list;
-  for (const std::string& piece : pieces) list += piece + "\r\n";
+  for (std::string_view piece : FirstEntries(stored, kNoticePieces)) {
+    list += piece;
+    list += "\r\n";
+  }
   return ">>>我的通知<<<\r\n" + ReplaceAll(list, "->", "\r\n");
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/number.h"
+#include "common/stored_list.h"
 #include "common/text.h"
 #include "games/games.h"
 #include "pipeline/identity.h"
@@ -149,20 +150,17 @@ void ShowComments(const GroupMessage& message) {
     Reply(message, "今日超能力还没有一个人评论呢！");
     return;
   }
-  auto comments = SplitAt(stored, '#');
-  if (!comments.empty() && comments.back().empty()) comments.pop_back();
-  if (comments.size() > kShownComments) comments.resize(kShownComments);
   std::string lines;
-  for (const std::string& comment : comments) {
+  for (std::string_view comment : FirstEntries(stored, kShownComments)) {
     // An entry that is not time*user*text (edited by hand) is shown as it is.
-    auto parts = SplitAt(comment, '*');
-    if (parts.size() < 3) {
-      lines += "\r\n" + comment;
+    const std::optional<CommentParts> parts = SuperpowerCommentParts(comment);
+    if (!parts) {
+      lines += "\r\n";
+      lines += comment;
       continue;
     }
-    std::string said = parts[2];
-    for (std::size_t i = 3; i < parts.size(); ++i) said += "*" + parts[i];
-    lines += "\r\n" + parts[0] + "\r\n(" + GetNickname(parts[1]) + "）" + said;
+    lines += "\r\n" + std::string(parts->time) + "\r\n(" + GetNickname(parts->commenter) + "）" +
+             std::string(parts->text);
   }
   Reply(message, ">>>超能力评论<<<\r\n" + lines);
 }

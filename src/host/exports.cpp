@@ -1,9 +1,11 @@
 // The eleven functions the host calls. Each copies its arguments (a null pointer is an empty
-// text), runs its handler, commits its changes to the store's journal and returns. Nothing thrown
+// text), runs its handler, commits its changes to the store's journal and returns. Messages and
+// events are handled only while the plugin holds its data folder (host/data_folder_gate.h). Nothing thrown
 // inside ever reaches the host: it is caught here and logged.
 #include <exception>
 #include <string>
 
+#include "host/data_folder_gate.h"
 #include "host/export_names.h"
 #include "host/intake.h"
 #include "host/plugin.h"
@@ -76,7 +78,7 @@ Text RaziInitialize(Text) {
 int RaziEnable(Text) {
   return Guarded(0, [] {
     razi::RecordStartTime();
-    razi::IniStore::StartBackground();
+    razi::SetPluginEnabled(true);
     return 0;
   });
 }
@@ -84,7 +86,7 @@ int RaziEnable(Text) {
 int RaziDisable(Text) {
   return Guarded(0, [] {
     razi::settings_ui::CloseSettingsPanel();
-    razi::IniStore::StopBackground();
+    razi::ReleaseDataFolder();
     return 0;
   });
 }
@@ -92,7 +94,7 @@ int RaziDisable(Text) {
 int RaziUnload(Text) {
   return Guarded(0, [] {
     razi::settings_ui::ShutdownSettingsPanel();
-    razi::IniStore::StopBackground();
+    razi::ReleaseDataFolder();
     return 0;
   });
 }
@@ -106,16 +108,24 @@ int RaziSettings(Text) {
 
 int RaziGroupMessage(Text context, Text group, Text sender, Text text, Text) {
   return Guarded(
-      0, [&] { return razi::RunGroupPipeline(Arg(context), Arg(group), Arg(sender), Arg(text)); });
+      0, [&] {
+        if (!razi::ServeMessage(Arg(context))) return 0;  // another plugin has the data folder
+        return razi::RunGroupPipeline(Arg(context), Arg(group), Arg(sender), Arg(text));
+      });
 }
 
 int RaziPrivateMessage(Text context, Text sender, Text text, Text) {
-  return Guarded(0,
-                 [&] { return razi::HandlePrivateMessage(Arg(context), Arg(sender), Arg(text)); });
+  return Guarded(0, [&] {
+    if (!razi::ServeMessage(Arg(context))) return 0;
+    return razi::HandlePrivateMessage(Arg(context), Arg(sender), Arg(text));
+  });
 }
 
 int RaziNormalEvent(Text context, Text target, Text, Text, Text type, Text) {
-  return Guarded(0, [&] { return razi::HandleNormalEvent(Arg(context), Arg(target), Arg(type)); });
+  return Guarded(0, [&] {
+    if (!razi::ServeMessage(Arg(context))) return 0;
+    return razi::HandleNormalEvent(Arg(context), Arg(target), Arg(type));
+  });
 }
 
 int RaziChannelMessage(Text, Text, Text, Text, Text, Text) { return 0; }

@@ -1,6 +1,7 @@
 #include "host/plugin.h"
 
 #include "content/shipped_pictures.h"
+#include "host/data_folder_gate.h"
 #include "host/first_start.h"
 #include "pipeline/reply.h"
 
@@ -16,6 +17,11 @@ std::string& PluginInfoStorage() {
   return info;
 }
 
+std::string& DataDirStorage() {
+  static std::string dir;
+  return dir;
+}
+
 platform::LocalDateTime& StartTimeStorage() {
   static platform::LocalDateTime start;
   return start;
@@ -23,10 +29,12 @@ platform::LocalDateTime& StartTimeStorage() {
 
 }  // namespace
 
-// The store keeps the folder; the plugin gives it at initialisation.
-const std::string& DataDir() { return IniStore::DataFolder(); }
+const std::string& DataDir() { return DataDirStorage(); }
 
-void SetDataDir(std::string dir) { IniStore::SetDataFolder(std::move(dir)); }
+void SetDataDir(std::string dir) {
+  IniStore::SetDataFolder(dir);
+  DataDirStorage() = std::move(dir);
+}
 
 std::string PluginInfoText() {
   return std::string(R"({"name":"razi","author":"vu","ver":")") + kPluginVersion +
@@ -60,21 +68,22 @@ std::string DataDirOfHostRun() {
 
 const char* InitializePlugin() {
   const std::string dir = DataDirOfHostRun();
-  // Whether anything was ever stored here is seen before the store opens its journal.
-  const bool new_install = IsNewInstall(dir);
-  // The store is given its folder here, before any file is read or written.
-  IniStore::SetDataFolder(dir);
-
+  DataDirStorage() = dir;
+  // The folder itself, for its lock file.
   if (!platform::DirectoryExists(dir)) CreateFolderTree(dir.substr(0, dir.size() - 1));
-  for (const char* folder : kMediaFolders) {
-    std::string path = dir + folder;
-    if (!platform::DirectoryExists(path)) platform::MakeDirectory(path);
-  }
-  content::WriteMissingShippedPictures();
-  if (new_install) {
-    WriteStarterConfiguration();
-    WriteLogWhenConnected("首次启动>已写入默认菜单与签到设置（文字发送），可在设置中修改");
-  }
+  // The store is given the folder once its lock is held (now, or when another plugin lets go),
+  // and then the rest of the start-up work runs.
+  TakeDataFolder([dir](bool new_install) {
+    for (const char* folder : kMediaFolders) {
+      std::string path = dir + folder;
+      if (!platform::DirectoryExists(path)) platform::MakeDirectory(path);
+    }
+    content::WriteMissingShippedPictures();
+    if (new_install) {
+      WriteStarterConfiguration();
+      WriteLogWhenConnected("首次启动>已写入默认菜单与签到设置（文字发送），可在设置中修改");
+    }
+  });
 
   // The previous record is released and the new one kept for the host.
   PluginInfoStorage() = PluginInfoText();

@@ -10,10 +10,11 @@ namespace razi {
 inline constexpr const char* kPluginVersion = "1.0.4";
 
 // The plugin's data folder: host run directory + "plugin_data" + "razi", with a trailing
-// separator. Empty until the host initialises the plugin. The store keeps it
-// (IniStore::DataFolder); these two are the plugin's names for it.
+// separator. Empty until the host initialises the plugin. The store is given the same folder
+// while the plugin holds the folder's lock (host/data_folder_gate.h), and none while it waits.
 const std::string& DataDir();
-// Sets the data folder directly (tests of subsystems that do not go through the exports).
+// Sets the data folder directly, the store's too (tests of subsystems that do not go through the
+// exports).
 void SetDataDir(std::string dir);
 // Where initialisation puts the data folder: the host run directory's plugin_data/razi, with a
 // trailing separator (GBK).

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
+#include "image/picture_decoders.h"
 #include "platform/platform.h"
 
 namespace razi::image {
@@ -27,8 +29,77 @@ std::uint32_t Picture::Pixel(int x, int y) const {
          std::uint32_t{p[2]};
 }
 
+namespace {
+
+unsigned At(std::string_view bytes, std::size_t i) {
+  return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
+}
+unsigned BigEndian16(std::string_view bytes, std::size_t i) { return At(bytes, i) << 8 | At(bytes, i + 1); }
+unsigned LittleEndian16(std::string_view bytes, std::size_t i) { return At(bytes, i + 1) << 8 | At(bytes, i); }
+
+// The size a JPEG's frame header claims; 0 x 0 when there is none before the scan.
+std::pair<long long, long long> JpegClaim(std::string_view bytes) {
+  std::size_t pos = 2;
+  while (pos + 4 <= bytes.size() && At(bytes, pos) == 0xFF) {
+    const unsigned marker = At(bytes, pos + 1);
+    if (marker == 0xFF) {  // fill byte
+      ++pos;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
+      pos += 2;
+      continue;
+    }
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+      return {BigEndian16(bytes, pos + 7), BigEndian16(bytes, pos + 5)};
+    if (marker == 0xDA || marker == 0xD9) break;
+    pos += 2 + BigEndian16(bytes, pos + 2);
+  }
+  return {0, 0};
+}
+
+// Whether the sizes a PNG, JPEG or GIF claims in its headers (a GIF's screen and first frame)
+// are within the pixel bound. Checked before a decoder sees the bytes: some decoders (Wine's
+// Imaging Component among them) decode a whole picture before its size can be asked.
+bool ClaimsAllowedSize(std::string_view bytes) {
+  if (bytes.starts_with("\x89PNG")) {
+    const long long width = BigEndian16(bytes, 16) << 16 | BigEndian16(bytes, 18);
+    const long long height = BigEndian16(bytes, 20) << 16 | BigEndian16(bytes, 22);
+    return detail::WithinBound(width, height);
+  }
+  if (bytes.starts_with("\xFF\xD8")) {
+    const auto [width, height] = JpegClaim(bytes);
+    return detail::WithinBound(width, height);
+  }
+  // GIF: the screen, then the blocks up to the first frame.
+  if (!detail::WithinBound(LittleEndian16(bytes, 6), LittleEndian16(bytes, 8))) return false;
+  std::size_t pos = 13;
+  if (At(bytes, 10) & 0x80) pos += std::size_t{3} << ((At(bytes, 10) & 7) + 1);
+  while (pos < bytes.size()) {
+    if (At(bytes, pos) == 0x2C)
+      return detail::WithinBound(LittleEndian16(bytes, pos + 5), LittleEndian16(bytes, pos + 7));
+    if (At(bytes, pos) != 0x21) return false;
+    pos += 2;
+    while (pos < bytes.size() && At(bytes, pos) != 0) pos += At(bytes, pos) + std::size_t{1};
+    ++pos;
+  }
+  return false;  // no frame
+}
+
+}  // namespace
+
 std::optional<Picture> DecodePicture(std::string_view bytes) {
   if (bytes.empty() || bytes.size() > 0x7FFFFFFF) return std::nullopt;
+  // PNG, JPEG and GIF through the platform's libraries; BMP, which has no such library on Linux,
+  // through stb's BMP reader alone (the only reader compiled into the plugin).
+  const bool png = bytes.starts_with("\x89PNG\r\n\x1a\n");
+  const bool jpeg = bytes.starts_with("\xFF\xD8\xFF");
+  const bool gif = bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a");
+  if ((png || jpeg || gif) && !ClaimsAllowedSize(bytes)) return std::nullopt;
+  if (png) return detail::DecodePng(bytes);
+  if (jpeg) return detail::DecodeJpeg(bytes);
+  if (gif) return detail::DecodeGif(bytes);
+  if (!bytes.starts_with("BM")) return std::nullopt;
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());
   int w = 0, h = 0, channels = 0;

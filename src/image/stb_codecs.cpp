@@ -1,9 +1,7 @@
-// The stb image coders, compiled once for the whole plugin: decoding limited to JPEG, PNG, GIF
-// and BMP, encoding to PNG, JPEG and BMP. Built without the project's warnings (third-party code).
+// The stb image coders, compiled once for the whole plugin: decoding limited to BMP (JPEG, PNG
+// and GIF go through the platform's libraries, picture_decoders.h), encoding to PNG, JPEG and
+// BMP. Built without the project's warnings (third-party code).
 #define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_PNG
-#define STBI_ONLY_GIF
 #define STBI_ONLY_BMP
 #define STBI_NO_STDIO
 #define STBI_NO_THREAD_LOCALS  // no thread-local storage in the DLL: nothing to tear down at exit

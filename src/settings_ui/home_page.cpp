@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "host/data_folder_gate.h"
 #include "host/plugin.h"
 #include "platform/platform.h"
 #include "store/data_backup.h"
@@ -51,6 +52,10 @@ void InitialiseHomePage(PanelModel& model) {
   model.SetText("点击更新", "点击更新");
   model.SetText("按钮_备份数据", "备份数据");
   model.SetText("标签_正在连接", "● 正在连接服务器....");
+  // Whether this plugin holds its data folder or waits for another one to let go.
+  model.SetText("数据文件夹状态", DataFolderStateText());
+  model.SetColor("数据文件夹状态",
+                 DataFolderState() == FolderState::kServing ? "#00e080" : "#ff0000");
   for (int n = 1; n <= 6; ++n) model.SetText(AdControl(n), "");
 }
 

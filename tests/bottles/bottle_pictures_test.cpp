@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include "bottles/bottle_pictures.h"
 #include "platform/platform.h"
@@ -35,17 +34,36 @@ const std::string kAnimatedGif = Bytes(
     "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x4C\x01\x00"  // frame 2: colour 1
     "\x3B");
 
-// The frames of a GIF as the picture decoder sees them; 0 when it is no GIF.
+// The frames of a GIF, counted by walking its blocks; 0 when it is no whole GIF.
 int GifFrames(const std::string& bytes) {
-  int* delays = nullptr;
-  int width = 0, height = 0, frames = 0, channels = 0;
-  stbi_uc* pixels = stbi_load_gif_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                              static_cast<int>(bytes.size()), &delays, &width,
-                                              &height, &frames, &channels, 4);
-  if (pixels == nullptr) return 0;
-  stbi_image_free(pixels);
-  stbi_image_free(delays);
-  return frames;
+  if (bytes.size() < 13 || bytes.compare(0, 3, "GIF") != 0) return 0;
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  std::size_t pos = 13;
+  if (at(10) & 0x80) pos += 3u << ((at(10) & 7) + 1);  // the global colour table
+  // Skips data sub-blocks (each a length byte and that many bytes, up to a zero length).
+  auto skip_blocks = [&] {
+    while (pos < bytes.size() && at(pos) != 0) pos += at(pos) + 1u;
+    ++pos;
+  };
+  int frames = 0;
+  while (pos < bytes.size()) {
+    const unsigned char kind = at(pos);
+    if (kind == 0x3B) return frames;
+    if (kind == 0x21) {
+      pos += 2;
+      skip_blocks();
+    } else if (kind == 0x2C && pos + 10 <= bytes.size()) {
+      const unsigned char flags = at(pos + 9);
+      pos += 10;
+      if (flags & 0x80) pos += 3u << ((flags & 7) + 1);  // a local colour table
+      ++pos;                                              // the LZW code size
+      skip_blocks();
+      ++frames;
+    } else {
+      return 0;
+    }
+  }
+  return 0;
 }
 
 std::string ThrowReply(const std::string& number) {

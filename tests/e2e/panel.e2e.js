@@ -93,6 +93,8 @@ check('success: home page, glow, navigation, saving every page, closing', async 
     assert.equal(await control(page, '今日消息').textContent(), '128');
     assert.equal(await control(page, '最新版本').textContent(), '1.0.4');
     assert.equal(await control(page, '标签_正在连接').textContent(), '● 公告已更新');
+    assert.equal(await control(page, '数据文件夹状态').textContent(), '●本插件正在使用（独占写入）');
+    assert.equal(await control(page, '数据文件夹状态').evaluate((e) => getComputedStyle(e).color), 'rgb(0, 224, 128)');
     await control(page, '广告4').locator('img').waitFor();
     assert.equal(await control(page, '转圈圈').isVisible(), false);
     const box = await page.locator('#window').boundingBox();

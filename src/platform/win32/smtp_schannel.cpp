@@ -18,6 +18,7 @@
 
 #include "web/encoding.h"
 #include "web/mail_message.h"
+#include "web/smtp_reply.h"
 #include "web/smtp_transport.h"
 
 namespace razi::web {
@@ -25,7 +26,6 @@ namespace {
 
 // The SSL policy's flag that accepts a root the system does not know (wininet.h).
 constexpr DWORD kIgnoreUnknownCa = 0x00000100;
-constexpr std::size_t kLongestReply = 64 * 1024;
 
 class Deadline {
  public:
@@ -61,11 +61,7 @@ std::string HexStatus(long status) {
   return text;
 }
 
-struct Reply {
-  int code = 0;
-  std::string text;  // every line, joined by " | "
-  std::vector<std::string> lines;
-};
+using Reply = SmtpReply;
 
 // One connection: plain Winsock first, Schannel after STARTTLS.
 class SmtpConnection {
@@ -127,22 +123,9 @@ class SmtpConnection {
   bool Send(std::string_view text) { return have_context_ ? SendTls(text) : SendRaw(text); }
 
   bool ReadReply(Reply& reply) {
-    reply = Reply{};
-    std::string line;
-    for (;;) {
-      if (!ReadLine(line) || line.size() < 3) return false;
-      int code = 0;
-      for (int i = 0; i < 3; ++i) {
-        if (line[i] < '0' || line[i] > '9') return false;
-        code = code * 10 + (line[i] - '0');
-      }
-      reply.code = code;
-      if (!reply.text.empty()) reply.text += " | ";
-      reply.text += line;
-      reply.lines.push_back(line.size() > 4 ? line.substr(4) : std::string());
-      if (line.size() < 4 || line[3] != '-') return true;
-      if (reply.text.size() > kLongestReply) return false;
-    }
+    return ReadSmtpReply(plain_, [this](std::string& into) {
+      return have_context_ ? ReceiveTls() : ReceiveRaw(into);
+    }, reply);
   }
 
   // Anything the server sent that was not read yet.
@@ -194,19 +177,6 @@ class SmtpConnection {
       }
       if (n < 0 && WSAGetLastError() == WSAEWOULDBLOCK) continue;
       return false;
-    }
-  }
-
-  bool ReadLine(std::string& line) {
-    for (;;) {
-      std::size_t end = plain_.find("\r\n");
-      if (end != std::string::npos) {
-        line = plain_.substr(0, end);
-        plain_.erase(0, end + 2);
-        return true;
-      }
-      if (plain_.size() > kLongestReply) return false;
-      if (!(have_context_ ? ReceiveTls() : ReceiveRaw(plain_))) return false;
     }
   }
 
@@ -432,20 +402,6 @@ std::string Refused(const char* what, const Reply& reply) {
   return std::string(what) + ": " + reply.text;
 }
 
-bool Offers(const Reply& ehlo, std::string_view extension, std::string* parameters = nullptr) {
-  for (const auto& line : ehlo.lines) {
-    std::string upper = line;
-    for (char& ch : upper) ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch;
-    if (upper.rfind(extension, 0) == 0 &&
-        (upper.size() == extension.size() || upper[extension.size()] == ' ' ||
-         upper[extension.size()] == '=')) {
-      if (parameters != nullptr) *parameters = upper.substr(extension.size());
-      return true;
-    }
-  }
-  return false;
-}
-
 // Greeting, EHLO, STARTTLS with the certificate check, EHLO again and the login. Empty text when
 // the connection is ready for a mail.
 std::string OpenSession(SmtpConnection& c, const SmtpServer& server) {
@@ -454,7 +410,7 @@ std::string OpenSession(SmtpConnection& c, const SmtpServer& server) {
   Reply reply;
   if (!c.ReadReply(reply) || reply.code != 220) return Refused("greeting", reply);
   if (!Command(c, "EHLO razi", reply, 250)) return Refused("EHLO", reply);
-  if (!Offers(reply, "STARTTLS")) {
+  if (!SmtpOffers(reply, "STARTTLS")) {
     Command(c, "QUIT", reply, 221);
     return "the mail server offers no STARTTLS: the login is not sent in the clear";
   }
@@ -464,7 +420,7 @@ std::string OpenSession(SmtpConnection& c, const SmtpServer& server) {
   if (!error.empty()) return error;
   if (!Command(c, "EHLO razi", reply, 250)) return Refused("EHLO", reply);
   std::string mechanisms;
-  if (!Offers(reply, "AUTH", &mechanisms)) return "the mail server offers no login";
+  if (!SmtpOffers(reply, "AUTH", &mechanisms)) return "the mail server offers no login";
   mechanisms += ' ';
   for (char& ch : mechanisms) ch = ch == '=' ? ' ' : ch;  // the old form "AUTH=PLAIN LOGIN"
   if (mechanisms.find(" PLAIN ") != std::string::npos) {
