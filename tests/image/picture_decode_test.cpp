@@ -83,7 +83,9 @@ TEST(PictureDecodeTest, RefusesDamagedAndOversizedFiles) {
       {"GIF screen of 16448 x 16448", huge_screen_gif, true},
       // A header the fuzzer made: 2^32 - 1 by 2^32 - 1 overflowed the bound's product.
       {"PNG claiming 4294967295 x 4294967295",
-       std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\xff\xff\xff\xff\xff\xff\xff\xff\x08\x06\0\0\0", 33),
+       // Signature, the IHDR chunk's length, type and 13 bytes, then its (unchecked) CRC.
+       std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\xff\xff\xff\xff\xff\xff\xff\xff\x08\x06\0\0\0", 29) +
+           std::string(4, '\0'),
        true},
       {"GIF cut inside its frame", kOffsetFrameGif.substr(0, 30), true},
       {"no picture", "GIF80a not a picture", true},
