@@ -272,6 +272,18 @@ async function until(condition, what) {
   }
   throw new Error('timed out waiting for ' + what);
 }
+// The promise's value, or a failure naming `what` when it has not settled within `ms`.
+async function withDeadline(promise, ms, what) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error('timed out waiting for ' + what)), ms);
+  });
+  try {
+    return await Promise.race([promise, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
 const valueIs = (page, name, text) => until(async () => (await control(page, name).inputValue()) === text, name + ' = ' + text);
 
 // ---- Running the checks ----------------------------------------------------------------------
@@ -312,7 +324,7 @@ function setup() {
     openBrowser: () => openBrowser(chromium),
     shot: (page, name) => shot(page, run.shots, name),
     dataDir, writeData, readData, writeSettings, readSettings, startWebService, startFakeService, stopHost,
-    closeBrowser, control, expectBox, dismissBox, until, valueIs,
+    closeBrowser, control, expectBox, dismissBox, until, valueIs, withDeadline,
   };
 }
 

@@ -261,7 +261,9 @@ check('other settings: mail over STARTTLS, the code never sent to the page, the 
     await control(page, '侧边按钮_基本设置').click();
     await control(page, '侧边按钮_其他设置').click();
     await h.valueIs(page, '编辑框_邮箱服务器地址', '127.0.0.1');
-    const answers = await Promise.all(bodies);
+    // Each body is awaited with a deadline, so a body that never arrives fails the check
+    // instead of holding it until the suite's time-out.
+    const answers = await h.withDeadline(Promise.all(bodies), 60000, 'the bodies of the answers');
     assert.ok(answers.filter((a) => a.url.includes('/api/state')).length > 3, 'state answers captured');
     assert.ok(answers.filter((a) => a.url.includes('/api/event')).length > 5, 'event answers captured');
     for (const answer of answers) {
@@ -269,6 +271,9 @@ check('other settings: mail over STARTTLS, the code never sent to the page, the 
       assert.equal(answer.text.includes(typed), false, 'the typed code in ' + answer.url);
     }
   } finally {
+    // Nothing the fakes hold back may outlive a failed step.
+    releaseLookup();
+    smtp.release();
     await h.closeBrowser(browser);
     await h.stopHost(host);
     smtp.stop();
