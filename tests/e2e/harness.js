@@ -181,7 +181,8 @@ async function startHost(run, runDir) {
   const address = new Promise((resolve, reject) => {
     const take = (d) => {
       output += d.toString();
-      const match = output.match(/settings panel: (http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+)/);
+      // The whole line: the output may arrive in pieces, and a token cut short is refused for good.
+      const match = output.match(/settings panel: (http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+)\r?\n/);
       if (match) resolve(match[1]);
     };
     child.stdout.on('data', take);
