@@ -41,12 +41,10 @@ if [[ -f $wqy && ! -f $fonts/msyh.ttc ]]; then mkdir -p "$fonts" && cp "$wqy" "$
 #   AiDrawingTest.SubmitPollDownloadAndReply: the Referer header arrives percent-encoded;
 #   PointsConcurrencyTest.TwoCheckInsAtOnceCountOnce: now and then two check-ins at once never
 #     return (a wait nobody wakes; it passed in other runs).
-#   DayRolloverTest.*: the second of them waited without end in one run (the first took 9 s);
-#     cause not found yet.
 # A --gtest_filter given on the command line runs exactly what it names.
 args=("$@")
 if [[ " ${args[*]} " != *" --gtest_filter="* ]]; then
-  args+=("--gtest_filter=-CompositionTest.*:PictureCommandsTest.EveryCommandMakesItsRequestAndReply:AiDrawingTest.SubmitPollDownloadAndReply:PointsConcurrencyTest.TwoCheckInsAtOnceCountOnce:DayRolloverTest.*")
+  args+=("--gtest_filter=-CompositionTest.*:PictureCommandsTest.EveryCommandMakesItsRequestAndReply:AiDrawingTest.SubmitPollDownloadAndReply:PointsConcurrencyTest.TwoCheckInsAtOnceCountOnce")
 fi
 
 log="$build/wine64-suite.log"
