@@ -64,13 +64,11 @@ void PluginTest::StartOnEmptyRunFolder() {
 }
 
 void PluginTest::TearDown() {
-  // A folder about to be removed gets its files written now, not by a later test's start.
-  if (empty_run_dir_) {
-    Host().Disable();
-    Host().Enable();
-  }
   Host().OverrideContext(std::nullopt);
   Host().TakeRequests();
+  // The plugin writes its files back and lets go of the data folder's lock file before the
+  // folder is removed: Windows removes no file that is still open, nor the folder holding it.
+  Host().Disable();
   UnsetEnv("RAZI_RUN_DIR");
 }
 
