@@ -1,5 +1,6 @@
 #include "bottles/bottle_handler.h"
 
+#include "bottles/bottle_replies.h"
 #include "bottles/likes_and_comments.h"
 #include "bottles/moderation.h"
 #include "bottles/my_bottles.h"
@@ -18,6 +19,7 @@ void DriftBottles(const GroupMessage& message) {
   ReportBottle(message);
   WithdrawBottle(message);
   MyBottles(message);
+  BottleReplies(message);
 }
 
 }  // namespace razi

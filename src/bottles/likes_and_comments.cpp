@@ -78,8 +78,9 @@ bool LikeBottle(const GroupMessage& message) {
 }
 
 bool ViewBottle(const GroupMessage& message) {
+  // "查看回复" shows the member's reply threads (bottle_replies.h).
   if (!StartsWith(message.text, "查看") || Contains(message.text, "评论") ||
-      Contains(message.text, "超能力")) {
+      Contains(message.text, "超能力") || StartsWith(message.text, "查看回复")) {
     return false;
   }
   const std::string number = DigitsOnly(message.text);

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "bottles/bottle_pictures.h"
+#include "bottles/bottle_replies.h"
 #include "bottles/bottle_store.h"
 #include "bottles/reject_reason.h"
 #include "common/text.h"
@@ -97,6 +98,7 @@ void DeleteCommand(const GroupMessage& message) {
   const bool present =
       IsBottleNumber(number) && IniStore::Document(kPublishedFile)->FindSection(number).has_value();
   if (present && IniStore::DeleteSection(kPublishedFile, number)) {
+    RemoveBottleReplies(number);
     return Reply(message, "编号：【" + number + "】\r\n" + EmojiText("\\u2705") + "删除成功！");
   }
   Reply(message, EmojiText("\\u274c") + "删除失败！请检查瓶子编号是否正确。");
@@ -232,6 +234,7 @@ RejectOutcome RejectBottle(std::string_view number, ModerationEntry entry,
   if (rejected) rejected();
   IniStore::DeleteSection(kReviewQueueFile, number);
   DiscardWaitingPicture(number);
+  RemoveBottleReplies(number);
   decision.unlock();
 
   const std::string id(number);

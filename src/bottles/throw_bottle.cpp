@@ -77,13 +77,6 @@ std::vector<std::string> ForbiddenWords() {
   return words;
 }
 
-bool HoldsForbiddenWord(std::string_view text) {
-  for (const std::string& word : ForbiddenWords()) {
-    if (ContainsOnBoundary(text, word)) return true;
-  }
-  return false;
-}
-
 bool SectionExists(std::string_view file, std::string_view section) {
   return IniStore::Document(file)->FindSection(section).has_value();
 }
@@ -93,6 +86,13 @@ void Reply(const GroupMessage& message, std::string text) {
 }
 
 }  // namespace
+
+bool HoldsForbiddenWord(std::string_view text) {
+  for (const std::string& word : ForbiddenWords()) {
+    if (ContainsOnBoundary(text, word)) return true;
+  }
+  return false;
+}
 
 ThrownContent ThrownContentOf(std::string_view cleaned_text, std::string_view raw_text) {
   ThrownContent content;

@@ -17,6 +17,10 @@ struct ThrownContent {
 };
 ThrownContent ThrownContentOf(std::string_view cleaned_text, std::string_view raw_text);
 
+// True when the text holds one of the forbidden words of "机器设置.ini" [瓶子配置] "违禁词"
+// ("#"-separated; empty words skipped).
+bool HoldsForbiddenWord(std::string_view text);
+
 // The number of the next bottle: "100" followed by the throw counter, or a random ten-character
 // number when a published or queued bottle already has that one.
 std::string NextBottleNumber();

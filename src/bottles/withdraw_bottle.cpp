@@ -4,6 +4,7 @@
 
 #include "bottles/bottle_pictures.h"
 #include "bottles/bottle_places.h"
+#include "bottles/bottle_replies.h"
 #include "bottles/bottle_store.h"
 #include "bottles/command_argument.h"
 #include "pipeline/reply.h"
@@ -44,6 +45,7 @@ void WithdrawBottle(const GroupMessage& message) {
   DiscardWaitingPicture(number);
   TakeOutOfSea(number, message.user);
   IniStore::DeleteSection(kReportFile, number);
+  RemoveBottleReplies(places.name);
   const std::string picture = BottlePicturePath(number);
   if (!picture.empty()) platform::RemoveFile(picture);
   Reply(message, "编号：【" + number + "】\r\n漂流瓶已撤回！");
