@@ -90,6 +90,8 @@ const std::map<std::string, Action, std::less<>>& Lists() {
        [](PanelModel& model, const PanelEvent& event) { ChooseSubmitMethod(model, event.index); }},
       {kReviewList,
        [](PanelModel& model, const PanelEvent& event) { SelectReviewRow(model, event.index); }},
+      {kReplyList,
+       [](PanelModel& model, const PanelEvent& event) { SelectReplyRow(model, event.index); }},
   };
   return lists;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bottles/bottle_replies.h"
 #include "bottles/bottle_store.h"
 #include "bottles/moderation.h"
 #include "common/text.h"
@@ -40,9 +41,22 @@ Rows QueueRows() {
   return rows;
 }
 
+void FillReplies(PanelModel& model) {
+  std::size_t total = 0;
+  Rows rows;
+  for (const StoredReply& reply : NewestReplies(kShownReplies, total)) {
+    rows.push_back({reply.number, reply.bottle, reply.by_author ? "作者" : "回复者", reply.text,
+                    reply.reported_by.empty() ? "" : "被举报"});
+  }
+  model.SetText(kReplyCaption, "漂流瓶回复：共" + std::to_string(total) + "条，显示最新" +
+                                   std::to_string(rows.size()) + "条（选中查看双方QQ）");
+  model.SetRows(kReplyList, std::move(rows));
+}
+
 void FillList(PanelModel& model) {
   model.SetText(kReviewInfo, kInfoHeader);
   model.SetRows(kReviewList, QueueRows());
+  FillReplies(model);
 }
 
 // The bottle number of the selected row, empty when none is selected.
@@ -111,6 +125,26 @@ void SelectReviewRow(PanelModel& model, int index) {
                                  "\r\n用户QQ：" + author + "\r\n用户昵称：" + GetNickname(author) +
                                  "\r\n扔出时间：" + read(kBottleThrownAtKey, "错误1002") +
                                  "\r\n图片地址：" + read(kBottlePictureUrlKey, "暂无"));
+}
+
+void SelectReplyRow(PanelModel& model, int index) {
+  const Control list = model.Get(kReplyList);
+  if (index < 0 || index >= static_cast<int>(list.rows.size())) return;
+  model.SetIndex(kReplyList, index);
+  const std::string& number = list.rows[static_cast<std::size_t>(index)][0];
+  std::size_t total = 0;
+  for (const StoredReply& reply : NewestReplies(kShownReplies, total)) {
+    if (reply.number != number) continue;
+    const std::string writer = reply.by_author ? reply.author : reply.replier;
+    model.SetText(kReviewInfo,
+                  std::string(kInfoHeader) + "\r\n\r\n回复编号：" + reply.number +
+                      "\r\n漂流瓶编号：" + reply.bottle + "\r\n作者QQ：" + reply.author +
+                      "\r\n回复者QQ：" + reply.replier + "\r\n发送方：" +
+                      (reply.by_author ? "作者" : "回复者") + "（" + writer + "）" +
+                      "\r\n发送时间：" + reply.time + "\r\n回复内容：" + reply.text +
+                      "\r\n举报：" + (reply.reported_by.empty() ? "无" : reply.reported_by));
+    return;
+  }
 }
 
 void ToggleDecisionSetting(PanelModel& model, const char* control) {

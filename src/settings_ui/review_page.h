@@ -1,7 +1,10 @@
-// The bottle moderation page: the review queue as a list, the details of the selected bottle,
+// The bottle moderation page: the review queue as a list, the anonymous replies as a second
+// (read-only) list, the details of the selected bottle,
 // approving and rejecting it with the mouse, and the two decision settings ("机器设置.ini"
 // [审核通过通知类型]) as check boxes that are written when clicked.
 #pragma once
+
+#include <cstddef>
 
 #include "settings_ui/panel_model.h"
 
@@ -9,6 +12,10 @@ namespace razi::settings_ui {
 
 inline constexpr const char* kReviewList = "漂流瓶列表框";
 inline constexpr const char* kReviewInfo = "漂流瓶信息";
+// The anonymous replies of every bottle, newest first (read only), with its caption.
+inline constexpr const char* kReplyList = "回复列表框";
+inline constexpr const char* kReplyCaption = "标签_回复列表";
+inline constexpr std::size_t kShownReplies = 200;
 
 void InitialiseReviewPage(PanelModel& model);
 // The row button: shows the page, ticks the boxes whose setting is "真" (never unticks one) and
@@ -18,6 +25,8 @@ void OpenReviewPage(PanelModel& model);
 void RefreshReviewList(PanelModel& model);
 // A list row picked: its details in the information box.
 void SelectReviewRow(PanelModel& model, int index);
+// A reply row picked: the message with both sides' numbers in the information box.
+void SelectReplyRow(PanelModel& model, int index);
 // A decision check box clicked: it flips and its setting is written at once.
 void ToggleDecisionSetting(PanelModel& model, const char* control);
 // "√通过" / "╳拒绝" on the selected row. A row whose bottle no longer waits in the queue (decided

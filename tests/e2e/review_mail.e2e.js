@@ -1,6 +1,7 @@
-// Browser test of the game settings, bottle moderation and other settings pages: a real
-// razi-host opens the panel, headless Chromium drives it, and afterwards the data files, the
-// authors' notices and the mail that reached the local fake mail server (STARTTLS) are checked.
+// Browser test of the game settings, bottle moderation (the review queue and the anonymous
+// replies) and other settings pages: a real razi-host opens the panel, headless Chromium drives
+// it, and afterwards the data files, the authors' notices and the mail that reached the local fake
+// mail server (STARTTLS) are checked.
 // Screenshots of the pages go to the folder given with --shots.
 //
 //   node review_mail.e2e.js --host build/dev/razi-host --plugin build/dev/librazi.so --shots DIR
@@ -157,6 +158,51 @@ check('game settings and moderation: save, approve, a stale row refused, reject'
     await h.closeBrowser(browser);
     await h.stopHost(host);
     smtp.stop();
+    web.server.close();
+    fs.rmSync(runDir, { recursive: true, force: true });
+  }
+});
+
+check('the review area lists the anonymous replies of every bottle; a row shows both sides', async () => {
+  const web = await h.startWebService((url, res) => { res.writeHead(404); res.end(); });
+  const runDir = fs.mkdtempSync(path.join(os.tmpdir(), 'razi-replies-'));
+  h.writeData(runDir, '机器设置.ini', '[接口地址]\n全部=' + web.base + '\n[主人QQ]\nQQ=900001\n');
+  h.writeData(runDir, '用户绑定QQ.ini', '[绑定的QQ]\nboss=900001\ns1=123456\ns4=111111\n');
+  h.writeData(runDir, '用户使用提示.ini', '[提示]\n900001=假\n123456=假\n111111=假\n');
+  h.writeData(runDir, '用户QQ取昵称.ini', '[QQ取昵称]\n123456=小明\n111111=小红\n');
+  h.writeData(runDir, '漂流瓶数据.ini', '[漂流瓶数量]\n数量=1\n[1001]\n用户QQ=111111\n瓶子内容=今天的海风很温柔\n扔出时间=2024年9月21日14时5分30秒\n');
+  const host = await h.startHost(runDir);
+  const browser = await h.openBrowser();
+  try {
+    // Two members talk through a bottle in the chat; the author reports the first message.
+    const said = async (member, text, answer) => {
+      const before = host.output().length;
+      host.say(':member ' + member);
+      host.say(text);
+      await h.until(() => host.output().slice(before).includes(answer), answer);
+    };
+    await said('s1', '回复漂流瓶1001 你好呀，陌生人', '回复编号：1');
+    await said('s4', '回复1 谢谢你的回复', '回复编号：2');
+    await said('s4', '举报回复1', '举报成功！');
+
+    const page = await openPanel(browser, host);
+    await control(page, '侧边按钮_游戏设定').click();
+    await control(page, '按钮_审核漂流瓶').click();
+    await page.locator('.inner.shown[data-inner="审核漂流瓶"]').waitFor();
+    const replies = () => page.$$eval('[data-control="回复列表框"] tbody tr', (trs) => trs.map((tr) => Array.from(tr.cells).map((td) => td.textContent)));
+    await h.until(async () => (await replies()).length === 2, 'two reply rows');
+    assert.deepEqual(await replies(), [['2', '1001', '作者', '谢谢你的回复', ''], ['1', '1001', '回复者', '你好呀，陌生人', '被举报']]);
+    assert.equal(await control(page, '标签_回复列表').textContent(), '漂流瓶回复：共2条，显示最新2条（选中查看双方QQ）');
+    await page.locator('[data-control="回复列表框"] tbody tr', { hasText: '你好呀' }).click();
+    const info = await (async () => {
+      await h.until(async () => (await control(page, '漂流瓶信息').inputValue()).includes('回复编号：1'), 'the reply details');
+      return control(page, '漂流瓶信息').inputValue();
+    })();
+    assert.match(info, /^>>>>>漂流瓶审核信息<<<<<\n\n回复编号：1\n漂流瓶编号：1001\n作者QQ：111111\n回复者QQ：123456\n发送方：回复者（123456）\n发送时间：[^\n]+\n回复内容：你好呀，陌生人\n举报：111111$/);
+    await shot(page, '3-审核漂流瓶-回复');
+  } finally {
+    await h.closeBrowser(browser);
+    await h.stopHost(host);
     web.server.close();
     fs.rmSync(runDir, { recursive: true, force: true });
   }
