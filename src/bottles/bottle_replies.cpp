@@ -548,6 +548,16 @@ void RemoveBottleReplies(std::string_view bottle) {
   IniStore::DeleteKey(kRepliesFile, kThreadsSection, bottle);
 }
 
+namespace {
+
+StoredReply Stored(const IniDocument& file, const std::string& bottle, const Entry& entry) {
+  return {entry.number, bottle, AuthorAnywhere(FindBottle(bottle)).value_or(""), entry.replier,
+          entry.ByAuthor(), entry.time, entry.text,
+          std::string(file.Find(kReportsSection, entry.number).value_or(""))};
+}
+
+}  // namespace
+
 std::vector<StoredReply> NewestReplies(std::size_t limit, std::size_t& total) {
   std::vector<StoredReply> rows;
   auto file = IniStore::Document(kRepliesFile);
@@ -557,29 +567,38 @@ std::vector<StoredReply> NewestReplies(std::size_t limit, std::size_t& total) {
   const std::vector<IniDocument::Entry> numbers = index->Entries();
   total = numbers.size();
   // Newest first: the numbers are given out in rising order.
-  std::vector<std::pair<std::int64_t, std::string>> order;
+  std::vector<std::pair<std::int64_t, std::string_view>> order;
   order.reserve(numbers.size());
   for (const IniDocument::Entry& entry : numbers) {
-    order.emplace_back(ParseLeadingInteger(entry.key).value_or(0), std::string(entry.value));
+    order.emplace_back(ParseLeadingInteger(entry.key).value_or(0), entry.value);
   }
   const std::size_t shown = std::min(limit, order.size());
   std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown), order.end(),
                     [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::map<std::string, std::vector<Entry>> bottles;
+  std::map<std::string, std::vector<Entry>, std::less<>> bottles;
   for (std::size_t i = 0; i < shown; ++i) {
     const std::string number = DecimalText(order[i].first);
-    const std::string& bottle = order[i].second;
-    if (!bottles.contains(bottle)) {
-      bottles[bottle] = ParseThreads(file->Find(kThreadsSection, bottle).value_or(""));
+    const std::string bottle(order[i].second);
+    auto found = bottles.find(bottle);
+    if (found == bottles.end()) {
+      found = bottles.emplace(bottle, ParseThreads(file->Find(kThreadsSection, bottle).value_or("")))
+                  .first;
     }
-    for (const Entry& entry : bottles[bottle]) {
-      if (entry.number != number) continue;
-      rows.push_back({number, bottle, AuthorAnywhere(FindBottle(bottle)).value_or(""), entry.replier, entry.ByAuthor(),
-                      entry.time, entry.text,
-                      std::string(file->Find(kReportsSection, number).value_or(""))});
+    for (const Entry& entry : found->second) {
+      if (entry.number == number) rows.push_back(Stored(*file, bottle, entry));
     }
   }
   return rows;
+}
+
+std::optional<StoredReply> FindStoredReply(std::string_view number) {
+  auto file = IniStore::Document(kRepliesFile);
+  const std::optional<std::string_view> bottle = file->Find(kIndexSection, number);
+  if (!bottle || number.empty()) return std::nullopt;
+  for (const Entry& entry : ParseThreads(file->Find(kThreadsSection, *bottle).value_or(""))) {
+    if (entry.number == number) return Stored(*file, std::string(*bottle), entry);
+  }
+  return std::nullopt;
 }
 
 }  // namespace razi

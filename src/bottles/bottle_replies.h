@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,5 +55,7 @@ struct StoredReply {
 // The newest messages of every bottle, newest first, at most `limit`; `total` is the count of the
 // reply numbers that still name a message.
 std::vector<StoredReply> NewestReplies(std::size_t limit, std::size_t& total);
+// One message by its reply number; nullopt when it is not stored.
+std::optional<StoredReply> FindStoredReply(std::string_view number);
 
 }  // namespace razi

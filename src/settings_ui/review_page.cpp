@@ -131,20 +131,17 @@ void SelectReplyRow(PanelModel& model, int index) {
   const Control list = model.Get(kReplyList);
   if (index < 0 || index >= static_cast<int>(list.rows.size())) return;
   model.SetIndex(kReplyList, index);
-  const std::string& number = list.rows[static_cast<std::size_t>(index)][0];
-  std::size_t total = 0;
-  for (const StoredReply& reply : NewestReplies(kShownReplies, total)) {
-    if (reply.number != number) continue;
-    const std::string writer = reply.by_author ? reply.author : reply.replier;
-    model.SetText(kReviewInfo,
-                  std::string(kInfoHeader) + "\r\n\r\n回复编号：" + reply.number +
-                      "\r\n漂流瓶编号：" + reply.bottle + "\r\n作者QQ：" + reply.author +
-                      "\r\n回复者QQ：" + reply.replier + "\r\n发送方：" +
-                      (reply.by_author ? "作者" : "回复者") + "（" + writer + "）" +
-                      "\r\n发送时间：" + reply.time + "\r\n回复内容：" + reply.text +
-                      "\r\n举报：" + (reply.reported_by.empty() ? "无" : reply.reported_by));
-    return;
-  }
+  const std::optional<StoredReply> reply =
+      FindStoredReply(list.rows[static_cast<std::size_t>(index)][0]);
+  if (!reply) return FillReplies(model);  // gone with its bottle meanwhile
+  const std::string writer = reply->by_author ? reply->author : reply->replier;
+  model.SetText(kReviewInfo,
+                std::string(kInfoHeader) + "\r\n\r\n回复编号：" + reply->number +
+                    "\r\n漂流瓶编号：" + reply->bottle + "\r\n作者QQ：" + reply->author +
+                    "\r\n回复者QQ：" + reply->replier + "\r\n发送方：" +
+                    (reply->by_author ? "作者" : "回复者") + "（" + writer + "）" +
+                    "\r\n发送时间：" + reply->time + "\r\n回复内容：" + reply->text +
+                    "\r\n举报：" + (reply->reported_by.empty() ? "无" : reply->reported_by));
 }
 
 void ToggleDecisionSetting(PanelModel& model, const char* control) {

@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "bottles/bottle_replies.h"
 #include "bottles/moderation.h"
 #include "platform/platform.h"
 #include "settings_ui/panel_fixture.h"
@@ -273,6 +274,42 @@ TEST_F(ReviewPageTest, TheCheckBoxesWriteAtOnceAndOpeningNeverUnticksThem) {
   Click("按钮_游戏设定");
   Click("按钮_审核漂流瓶");
   EXPECT_TRUE(model_.Get("选择框_发送通知").selected);
+}
+
+// The replies list: the newest 200 messages of all bottles, newest first, with the count of all;
+// a row whose bottle took its threads along meanwhile fills the list again.
+TEST_F(ReviewPageTest, TheRepliesListShowsTheNewestMessagesOfEveryBottle) {
+  const char* file = "漂流瓶回复.ini";
+  std::string lists[2];
+  for (int n = 1; n <= 250; ++n) {
+    const std::string bottle = n % 2 ? "1001" : "1002";
+    lists[n % 2] += std::to_string(n) + "*222222*" + (n % 3 ? "回复者" : "作者") +
+                    "*2024/9/21 14:05*第" + std::to_string(n) + "条#";
+    IniStore::WriteValue(file, "回复编号", std::to_string(n), bottle);
+  }
+  IniStore::WriteValue(file, "回复内容", "1001", lists[1]);
+  IniStore::WriteValue(file, "回复内容", "1002", lists[0]);
+  IniStore::WriteValue(file, "回复举报", "250", "123456");
+  IniStore::WriteValue(kSea, "1001", "用户QQ", "123456");
+  IniStore::WriteValue(kSea, "1002", "用户QQ", "123456");
+  Open();
+  const Rows rows = model_.Get(settings_ui::kReplyList).rows;
+  ASSERT_EQ(rows.size(), 200u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"250", "1002", "回复者", "第250条", "被举报"}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"249", "1001", "作者", "第249条", ""}));
+  EXPECT_EQ(rows[199][0], "51");
+  EXPECT_EQ(model_.Text(settings_ui::kReplyCaption),
+            "漂流瓶回复：共250条，显示最新200条（选中查看双方QQ）");
+
+  Select(settings_ui::kReplyList, 1);
+  EXPECT_EQ(model_.Text(settings_ui::kReviewInfo),
+            std::string(kHeader) +
+                "\r\n\r\n回复编号：249\r\n漂流瓶编号：1001\r\n作者QQ：123456\r\n回复者QQ：222222"
+                "\r\n发送方：作者（123456）\r\n发送时间：2024/9/21 14:05\r\n回复内容：第249条\r\n举报：无");
+  RemoveBottleReplies("1002");
+  Select(settings_ui::kReplyList, 0);
+  EXPECT_EQ(model_.Get(settings_ui::kReplyList).rows.size(), 125u);
+  EXPECT_EQ(model_.Get(settings_ui::kReplyList).rows[0][0], "249");
 }
 
 }  // namespace
