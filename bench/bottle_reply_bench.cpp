@@ -11,13 +11,10 @@
 #include "bottles/bottle_replies.h"
 #include "bottles/bottle_store.h"
 #include "bottles/likes_and_comments.h"
-#include "host/plugin.h"
+#include "clocked_data_folder.h"
 #include "pipeline/group_pipeline.h"
-#include "platform/platform.h"
 #include "store/ini_store.h"
 #include "web/network_clock.h"
-#include "support/fake_web_service.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -29,15 +26,8 @@ std::string Bottle(int i) { return "100" + std::to_string(i); }
 class Sea {
  public:
   Sea(int bottles, int replies) : bottles_(bottles) {
-    razi::IniStore::ResetCache();
-    razi::ResetNetworkClock();
-    razi::test::FakeResponse clock;
-    clock.headers = {{"Date", "Tue, 21 Nov 2023 06:05:30 GMT"}};
-    web_.Answer("/", clock);
-    razi::SetDataDir(dir_.GbkPath() + razi::platform::kPathSeparator);
-
-    Write("机器设置.ini", "[接口地址]\r\n全部=" + web_.BaseUrl() +
-                              "\r\n[主人QQ]\r\nQQ=900001\r\n[瓶子配置]\r\n违禁词=坏词#广告\r\n");
+    Write("机器设置.ini", folder_.ServiceAddresses() +
+                              "[主人QQ]\r\nQQ=900001\r\n[瓶子配置]\r\n违禁词=坏词#广告\r\n");
     Write("附加设置.ini", "[漂流瓶]\r\n每日回复上限=1000000000\r\n");
     std::string sea = "[漂流瓶数量]\r\n数量=" + std::to_string(bottles) + "\r\n";
     std::string comments = "[评论内容]\r\n";
@@ -79,12 +69,7 @@ class Sea {
     }
     razi::IniStore::StartBackground();  // files are rewritten off the message path
   }
-  ~Sea() {
-    razi::IniStore::StopBackground();
-    razi::IniStore::ResetCache();
-    razi::ResetNetworkClock();
-    razi::SetDataDir("");
-  }
+  ~Sea() { razi::IniStore::StopBackground(); }
 
   // One group message of `user` through the bottle command `command`, then the commit.
   void Message(void (*command)(const razi::GroupMessage&), const std::string& user,
@@ -98,46 +83,54 @@ class Sea {
 
  private:
   void Write(const std::string& gbk_name, const std::string& text) const {
-    razi::test::WriteFileBytes(dir_.Path() / razi::platform::GbkToUtf8(gbk_name), text);
+    folder_.Write(gbk_name, text);
   }
 
+  razi::bench::ClockedDataFolder folder_;
   int bottles_;
-  razi::test::TempDir dir_;
-  razi::test::FakeWebService web_;
 };
 
-// A bottle and a member who is not its author, spread over the sea.
+// A bottle spread over the sea for the i-th message.
 int Pick(int i, int bottles) { return static_cast<int>((static_cast<long long>(i) * 7919) % bottles); }
 
-void BM_Comment(benchmark::State& state) {
+struct Sent {
+  std::string user, text;
+};
+
+// Runs one message of `command` per iteration in a sea of range(0) bottles and range(1) replies;
+// `next` gives the i-th message's sender and text.
+template <typename Next>
+void RunMessages(benchmark::State& state, void (*command)(const razi::GroupMessage&), Next next) {
   Sea sea(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   int i = 0;
   for (auto _ : state) {
-    const int b = Pick(i++, sea.bottles());
-    sea.Message(&razi::LikesViewsAndComments, UserQQ(b + 3), "评论" + Bottle(b) + "#真不错呀");
+    const Sent sent = next(sea, static_cast<int>(state.range(1)), i++);
+    sea.Message(command, sent.user, sent.text);
   }
 }
 
+void BM_Comment(benchmark::State& state) {
+  RunMessages(state, &razi::LikesViewsAndComments, [](const Sea& sea, int, int i) {
+    const int b = Pick(i, sea.bottles());
+    return Sent{UserQQ(b + 3), "评论" + Bottle(b) + "#真不错呀"};
+  });
+}
+
+// A member who is not the author answers the bottle (continuing their thread).
 void BM_ReplyToBottle(benchmark::State& state) {
-  Sea sea(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  int i = 0;
-  for (auto _ : state) {
-    const int b = Pick(i++, sea.bottles());
-    sea.Message(&razi::BottleReplies, UserQQ(b + 1), "回复漂流瓶" + Bottle(b) + " 你好呀");
-  }
+  RunMessages(state, &razi::BottleReplies, [](const Sea& sea, int, int i) {
+    const int b = Pick(i, sea.bottles());
+    return Sent{UserQQ(b + 1), "回复漂流瓶" + Bottle(b) + " 你好呀"};
+  });
 }
 
 // The author answers a stored reply of one of their bottles.
 void BM_AnswerInThread(benchmark::State& state) {
-  Sea sea(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  const int replies = static_cast<int>(state.range(1));
-  int i = 0;
-  for (auto _ : state) {
+  RunMessages(state, &razi::BottleReplies, [](const Sea& sea, int replies, int i) {
     // A reply number from the newest ten per bottle, so it is still stored.
-    const int n = replies - Pick(i++, std::min(replies, sea.bottles() * 10));
-    const int b = (n - 1) % sea.bottles();
-    sea.Message(&razi::BottleReplies, UserQQ(b), "回复" + std::to_string(n) + " 谢谢你");
-  }
+    const int n = replies - Pick(i, std::min(replies, sea.bottles() * 10));
+    return Sent{UserQQ((n - 1) % sea.bottles()), "回复" + std::to_string(n) + " 谢谢你"};
+  });
 }
 
 #define REPLY_ARGS                                                                 \

@@ -16,6 +16,7 @@
 #include "bottles/moderation.h"
 #include "bottles/throw_bottle.h"
 #include "host/plugin.h"
+#include "clocked_data_folder.h"
 #include "naive_profile.h"
 #include "pipeline/group_pipeline.h"
 #include "platform/platform.h"
@@ -38,15 +39,8 @@ std::string UserQQ(int i) { return std::to_string(1000000 + i % kUsers); }
 class Sea {
  public:
   explicit Sea(int bottles) {
-    razi::IniStore::ResetCache();
-    razi::ResetNetworkClock();
-    razi::test::FakeResponse clock;
-    clock.headers = {{"Date", "Tue, 21 Nov 2023 06:05:30 GMT"}};
-    web_.Answer("/", clock);
-    razi::SetDataDir(dir_.GbkPath() + razi::platform::kPathSeparator);
-
-    Write("机器设置.ini", "[接口地址]\r\n全部=" + web_.BaseUrl() +
-                              "\r\n[主人QQ]\r\nQQ=900001\r\n[瓶子配置]\r\n扔瓶子消耗积分=1\r\n"
+    Write("机器设置.ini", folder_.ServiceAddresses() +
+                              "[主人QQ]\r\nQQ=900001\r\n[瓶子配置]\r\n扔瓶子消耗积分=1\r\n"
                               "限制扔瓶子次数=1000000000\r\n违禁词=坏词#广告\r\n"
                               "[审核通过通知类型]\r\n发送通知=真\r\n发送邮件=假\r\n");
     std::string sea = "[漂流瓶数量]\r\n数量=" + std::to_string(bottles) + "\r\n";
@@ -74,14 +68,7 @@ class Sea {
       razi::IniStore::Document(file);
     }
   }
-  ~Sea() {
-    razi::IniStore::ResetCache();
-    razi::ResetNetworkClock();
-    razi::SetDataDir("");
-  }
-  fs::path File(std::string_view gbk_name) const {
-    return dir_.Path() / razi::platform::GbkToUtf8(gbk_name);
-  }
+  fs::path File(std::string_view gbk_name) const { return folder_.File(gbk_name); }
 
  private:
   static std::string PerUser(std::initializer_list<const char*> sections,
@@ -94,11 +81,10 @@ class Sea {
     return text;
   }
   void Write(const std::string& gbk_name, const std::string& text) const {
-    razi::test::WriteFileBytes(File(gbk_name), text);
+    folder_.Write(gbk_name, text);
   }
 
-  razi::test::TempDir dir_;
-  razi::test::FakeWebService web_;
+  ClockedDataFolder folder_;
 };
 
 void Throw(int i) {
