@@ -36,7 +36,8 @@ class Sea {
              "\r\n瓶子内容=今天的海风很温柔【换行】愿你也一切都好\r\n扔出时间="
              "2024年9月21日14时5分30秒\r\n";
       comments += Bottle(i) + "=";
-      for (int c = 0; c < 10; ++c) comments += "2023/11/20 10:00*" + UserQQ(i + c + 1) + "*真不错呀#";
+      for (int c = 0; c < 10; ++c)
+        comments += "2023/11/20 10:00*" + UserQQ(i + c + 1) + "*真不错呀#";
       comments += "\r\n";
     }
     // The replies spread over the bottles in turn; reply n belongs to bottle (n - 1) % bottles.
@@ -64,7 +65,8 @@ class Sea {
     razi::StampNow();  // the first clock reading
     for (std::string_view file :
          {razi::kSettingsFile, razi::kPublishedFile, std::string_view("附加设置.ini"),
-          std::string_view("漂流瓶评论.ini"), razi::kRepliesFile, std::string_view("用户通知.ini")}) {
+          std::string_view("漂流瓶评论.ini"), razi::kRepliesFile,
+          std::string_view("用户通知.ini")}) {
       razi::IniStore::Document(file);
     }
     razi::IniStore::StartBackground();  // files are rewritten off the message path
@@ -91,7 +93,9 @@ class Sea {
 };
 
 // A bottle spread over the sea for the i-th message.
-int Pick(int i, int bottles) { return static_cast<int>((static_cast<long long>(i) * 7919) % bottles); }
+int Pick(int i, int bottles) {
+  return static_cast<int>((static_cast<long long>(i) * 7919) % bottles);
+}
 
 struct Sent {
   std::string user, text;
@@ -133,12 +137,12 @@ void BM_AnswerInThread(benchmark::State& state) {
   });
 }
 
-#define REPLY_ARGS                                                                 \
-  ArgNames({"bottles", "replies"})                                                 \
-      ->Args({10000, 100000})                                                      \
-      ->Args({100000, 100000})                                                     \
-      ->Args({100000, 1000000})                                                    \
-      ->Unit(benchmark::kMicrosecond)                                              \
+#define REPLY_ARGS                    \
+  ArgNames({"bottles", "replies"})    \
+      ->Args({10000, 100000})         \
+      ->Args({100000, 100000})        \
+      ->Args({100000, 1000000})       \
+      ->Unit(benchmark::kMicrosecond) \
       ->MinTime(1.0)
 
 BENCHMARK(BM_Comment)->REPLY_ARGS;

@@ -10,9 +10,9 @@
 #include "host/plugin.h"
 #include "platform/platform.h"
 #include "store/ini_store.h"
-#include "web/network_clock.h"
 #include "support/fake_web_service.h"
 #include "support/temp_dir.h"
+#include "web/network_clock.h"
 
 namespace razi::bench {
 

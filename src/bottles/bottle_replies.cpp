@@ -134,7 +134,8 @@ std::string_view SkipBlanks(std::string_view text) {
 // there (the word itself split by a blank).
 std::string_view AfterWord(const GroupMessage& message, std::string_view word) {
   const std::size_t at = FindOnBoundary(message.raw, word);
-  if (at != std::string_view::npos) return SkipBlanks(std::string_view(message.raw).substr(at + word.size()));
+  if (at != std::string_view::npos)
+    return SkipBlanks(std::string_view(message.raw).substr(at + word.size()));
   return std::string_view(message.text).substr(word.size());
 }
 
@@ -142,7 +143,8 @@ std::string_view AfterWord(const GroupMessage& message, std::string_view word) {
 // no blanks at either end.
 std::string StorableReply(std::string_view text) {
   std::string out(text);
-  for (std::string_view line_break : {"\r\n", "\r", "\n"}) out = ReplaceOnBoundary(out, line_break, " ");
+  for (std::string_view line_break : {"\r\n", "\r", "\n"})
+    out = ReplaceOnBoundary(out, line_break, " ");
   for (std::string_view separator : {"#", "*"}) out = ReplaceOnBoundary(out, separator, "");
   std::string_view kept = SkipBlanks(out);
   while (!kept.empty() && (kept.back() == ' ' || kept.back() == '\t')) kept.remove_suffix(1);
@@ -251,7 +253,8 @@ void Tell(const GroupMessage& message, const std::string& user, const std::strin
 
 void RememberSender(const GroupMessage& message) {
   if (!PrivateNotices()) return;
-  if (IniStore::ReadValue(kRepliesFile, kPrivateTargetSection, message.user, "") != message.sender) {
+  if (IniStore::ReadValue(kRepliesFile, kPrivateTargetSection, message.user, "") !=
+      message.sender) {
     IniStore::WriteValue(kRepliesFile, kPrivateTargetSection, message.user, message.sender);
   }
 }
@@ -266,22 +269,24 @@ std::string StoreMessage(const std::string& bottle, const std::string& replier, 
   const Entry entry{number, replier, std::string(by_author ? kByAuthor : kByReplier),
                     ShortTimeText(now), text};
   std::vector<std::string> dropped;
-  const bool stored = IniStore::UpdateValue(
-      kRepliesFile, kThreadsSection, bottle,
-      [&](std::optional<std::string_view> old) -> std::optional<std::string> {
-        std::vector<std::string_view> pieces = ListEntries(old.value_or(""));
-        std::size_t first = 0;
-        if (pieces.size() + 1 > kRepliesPerBottle) first = pieces.size() + 1 - kRepliesPerBottle;
-        std::string list;
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-          if (i < first) {
-            if (std::optional<Entry> gone = ParseEntry(pieces[i])) dropped.push_back(gone->number);
-            continue;
-          }
-          list.append(pieces[i]).append("#");
-        }
-        return list + EntryText(entry);
-      });
+  const bool stored =
+      IniStore::UpdateValue(kRepliesFile, kThreadsSection, bottle,
+                            [&](std::optional<std::string_view> old) -> std::optional<std::string> {
+                              std::vector<std::string_view> pieces = ListEntries(old.value_or(""));
+                              std::size_t first = 0;
+                              if (pieces.size() + 1 > kRepliesPerBottle)
+                                first = pieces.size() + 1 - kRepliesPerBottle;
+                              std::string list;
+                              for (std::size_t i = 0; i < pieces.size(); ++i) {
+                                if (i < first) {
+                                  if (std::optional<Entry> gone = ParseEntry(pieces[i]))
+                                    dropped.push_back(gone->number);
+                                  continue;
+                                }
+                                list.append(pieces[i]).append("#");
+                              }
+                              return list + EntryText(entry);
+                            });
   if (!stored) return {};
   IniStore::WriteValue(kRepliesFile, kIndexSection, number, bottle);
   for (const std::string& gone : dropped) {
@@ -294,9 +299,9 @@ std::string StoreMessage(const std::string& bottle, const std::string& replier, 
 // A reply number resolved for a member who takes part in its thread.
 struct ThreadOf {
   std::string bottle;
-  Entry entry;          // the message of that number
-  std::string author;   // the bottle's author
-  std::string other;    // the other side for this member
+  Entry entry;         // the message of that number
+  std::string author;  // the bottle's author
+  std::string other;   // the other side for this member
   bool member_is_author = false;
 };
 std::optional<ThreadOf> ResolveForMember(std::string_view number, const std::string& user) {
@@ -385,7 +390,8 @@ void ReplyToBottle(const GroupMessage& message) {
   CountReplyToday(message.user, today);
   Tell(message, author,
        "漂流瓶ID：" + bottle + "收到回复【" + number + "】：" + text + AnswerHint(number), now);
-  Reply(message, "回复成功！\r\n回复编号：" + number + "\r\n对方回复后会发到【我的通知】\r\n查看对话：查看回复 " + bottle);
+  Reply(message, "回复成功！\r\n回复编号：" + number +
+                     "\r\n对方回复后会发到【我的通知】\r\n查看对话：查看回复 " + bottle);
 }
 
 void AnswerInThread(const GroupMessage& message) {
@@ -433,7 +439,8 @@ void ViewReplies(const GroupMessage& message, const std::string& bottle) {
     threads[entry.replier].push_back(std::move(entry));
   }
   if (repliers.empty()) return Reply(message, "你在这个漂流瓶还没有回复对话哦！");
-  std::string text = ">>>漂流瓶回复<<<\r\n瓶子编号：" + (places.name.empty() ? bottle : places.name);
+  std::string text =
+      ">>>漂流瓶回复<<<\r\n瓶子编号：" + (places.name.empty() ? bottle : places.name);
   int k = 0;
   for (const std::string& replier : repliers) {
     if (is_author) text += "\r\n——对话" + std::to_string(++k) + "——";
@@ -462,8 +469,8 @@ void BlockSender(const GroupMessage& message, const std::string& number) {
                           return std::string(old.value_or("")) + thread->other + "*" + number + "#";
                         });
   if (!added) return Reply(message, "你已经屏蔽过对方了！");
-  Reply(message, "屏蔽成功！\r\n回复编号【" + number + "】的对方不能再给你发送回复。\r\n发送【解除屏蔽" +
-                     number + "】可以解除");
+  Reply(message, "屏蔽成功！\r\n回复编号【" + number +
+                     "】的对方不能再给你发送回复。\r\n发送【解除屏蔽" + number + "】可以解除");
 }
 
 void Unblock(const GroupMessage& message, const std::string& number) {
@@ -478,23 +485,23 @@ void Unblock(const GroupMessage& message, const std::string& number) {
   // The block made with this number, or the block of this number's other side.
   const std::optional<ThreadOf> thread = ResolveForMember(number, message.user);
   bool removed = false;
-  IniStore::UpdateValue(
-      kRepliesFile, kBlocksSection, message.user,
-      [&](std::optional<std::string_view> old) -> std::optional<std::string> {
-        std::string kept;
-        for (std::string_view piece : ListEntries(old.value_or(""))) {
-          const std::vector<std::string_view> fields = ListEntries(piece, '*');
-          const bool match = (fields.size() == 2 && fields[1] == number) ||
-                             (thread && !fields.empty() && fields[0] == thread->other);
-          if (match) {
-            removed = true;
-            continue;
-          }
-          kept.append(piece).append("#");
-        }
-        if (!removed) return std::nullopt;
-        return kept;
-      });
+  IniStore::UpdateValue(kRepliesFile, kBlocksSection, message.user,
+                        [&](std::optional<std::string_view> old) -> std::optional<std::string> {
+                          std::string kept;
+                          for (std::string_view piece : ListEntries(old.value_or(""))) {
+                            const std::vector<std::string_view> fields = ListEntries(piece, '*');
+                            const bool match =
+                                (fields.size() == 2 && fields[1] == number) ||
+                                (thread && !fields.empty() && fields[0] == thread->other);
+                            if (match) {
+                              removed = true;
+                              continue;
+                            }
+                            kept.append(piece).append("#");
+                          }
+                          if (!removed) return std::nullopt;
+                          return kept;
+                        });
   if (!removed) return Reply(message, "你没有屏蔽回复编号【" + number + "】的对方！");
   Reply(message, "已解除屏蔽！\r\n回复编号【" + number + "】的对方可以再给你发送回复。");
 }
@@ -551,8 +558,13 @@ void RemoveBottleReplies(std::string_view bottle) {
 namespace {
 
 StoredReply Stored(const IniDocument& file, const std::string& bottle, const Entry& entry) {
-  return {entry.number, bottle, AuthorAnywhere(FindBottle(bottle)).value_or(""), entry.replier,
-          entry.ByAuthor(), entry.time, entry.text,
+  return {entry.number,
+          bottle,
+          AuthorAnywhere(FindBottle(bottle)).value_or(""),
+          entry.replier,
+          entry.ByAuthor(),
+          entry.time,
+          entry.text,
           std::string(file.Find(kReportsSection, entry.number).value_or(""))};
 }
 
@@ -581,8 +593,9 @@ std::vector<StoredReply> NewestReplies(std::size_t limit, std::size_t& total) {
     const std::string bottle(order[i].second);
     auto found = bottles.find(bottle);
     if (found == bottles.end()) {
-      found = bottles.emplace(bottle, ParseThreads(file->Find(kThreadsSection, bottle).value_or("")))
-                  .first;
+      found =
+          bottles.emplace(bottle, ParseThreads(file->Find(kThreadsSection, bottle).value_or("")))
+              .first;
     }
     for (const Entry& entry : found->second) {
       if (entry.number == number) rows.push_back(Stored(*file, bottle, entry));

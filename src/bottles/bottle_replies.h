@@ -31,8 +31,8 @@ inline constexpr std::string_view kRepliesFile = "漂流瓶回复.ini";
 inline constexpr std::size_t kRepliesPerBottle = 100;
 
 // The settings of "附加设置.ini" [漂流瓶].
-inline constexpr std::string_view kRepliesEnabledKey = "允许回复";     // "假" turns replies off
-inline constexpr std::string_view kDailyRepliesKey = "每日回复上限";   // default 20
+inline constexpr std::string_view kRepliesEnabledKey = "允许回复";    // "假" turns replies off
+inline constexpr std::string_view kDailyRepliesKey = "每日回复上限";  // default 20
 inline constexpr std::string_view kPrivateReplyNoticeKey = "回复私聊通知";  // "真": also privately
 
 // The reply commands; does nothing for other messages.

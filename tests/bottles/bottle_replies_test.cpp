@@ -39,8 +39,9 @@ class RepliesTest : public SeaTest {
 
 TEST_F(RepliesTest, AThreadBetweenTheReplierAndTheAuthor) {
   // 小明 answers the bottle he picked last; its author gets a notice that names no one.
-  EXPECT_EQ(Talk("s1", "回复漂流瓶 你好呀，陌生人"),
-            V{"回复成功！\r\n回复编号：1\r\n对方回复后会发到【我的通知】\r\n查看对话：查看回复 1001"});
+  EXPECT_EQ(
+      Talk("s1", "回复漂流瓶 你好呀，陌生人"),
+      V{"回复成功！\r\n回复编号：1\r\n对方回复后会发到【我的通知】\r\n查看对话：查看回复 1001"});
   EXPECT_EQ(Notices("111111"),
             "#2023/11/21 14:05->漂流瓶ID：1001收到回复【1】：你好呀，陌生人（发送：回复1 内容）");
   // The author answers by the reply number; the replier is told.
@@ -50,7 +51,8 @@ TEST_F(RepliesTest, AThreadBetweenTheReplierAndTheAuthor) {
             "#2023/11/21 14:05->你回复的漂流瓶ID：1001的作者回复了你【2】：谢谢你的回复"
             "（发送：回复2 内容）");
   // A blank keeps a text that starts with digits apart from the number; "#" and "*" go.
-  EXPECT_EQ(Talk("s1", "回复 2 12点见*#"), V{"回复成功！\r\n回复编号：3\r\n查看对话：查看回复 1001"});
+  EXPECT_EQ(Talk("s1", "回复 2 12点见*#"),
+            V{"回复成功！\r\n回复编号：3\r\n查看对话：查看回复 1001"});
 
   // Each side sees the thread with its own labels, newest last; nobody else sees it.
   EXPECT_EQ(Talk("s1", "查看回复1001"),
@@ -68,9 +70,11 @@ TEST_F(RepliesTest, AThreadBetweenTheReplierAndTheAuthor) {
   EXPECT_EQ(Say("s2", "查看1001").size(), 1u);
 
   // A reply by number to another bottle starts a thread of its own.
-  EXPECT_EQ(Talk("s2", "回复漂流瓶1002#日出很美"),
-            V{"回复成功！\r\n回复编号：4\r\n对方回复后会发到【我的通知】\r\n查看对话：查看回复 1002"});
-  EXPECT_TRUE(Notices("123456").starts_with("#2023/11/21 14:05->漂流瓶ID：1002收到回复【4】：日出很美"));
+  EXPECT_EQ(
+      Talk("s2", "回复漂流瓶1002#日出很美"),
+      V{"回复成功！\r\n回复编号：4\r\n对方回复后会发到【我的通知】\r\n查看对话：查看回复 1002"});
+  EXPECT_TRUE(
+      Notices("123456").starts_with("#2023/11/21 14:05->漂流瓶ID：1002收到回复【4】：日出很美"));
 
   EXPECT_EQ(Ini(kFile, "回复内容", "1001"),
             "1*123456*回复者*2023/11/21 14:05*你好呀，陌生人#2*123456*作者*2023/11/21 14:05*"
@@ -97,7 +101,8 @@ TEST_F(RepliesTest, RefusalsWriteNothing) {
       {"s1", "回复漂流瓶9999 你好", "请检查瓶子编号是否正确！\r\n例如：回复漂流瓶 10093 你好呀"},
       {"s1", "回复漂流瓶1003 你好", "这个漂流瓶正在审核中，暂时不能回复！"},
       {"s1", "回复漂流瓶1001 看广告吗", "回复包含敏感内容，请修改后再发送！"},
-      {"s1", "回复漂流瓶1001 ", "回复内容不可过短或过长（最多20个字）\r\n例如：回复漂流瓶 10093 你好呀"},
+      {"s1", "回复漂流瓶1001 ",
+       "回复内容不可过短或过长（最多20个字）\r\n例如：回复漂流瓶 10093 你好呀"},
       {"s1", "回复漂流瓶1001 一二三四五六七八九十一二三四五六七八九十一",
        "回复内容不可过短或过长（最多20个字）\r\n例如：回复漂流瓶 10093 你好呀"},
       {"s3", "回复漂流瓶 没捡过", "未找到这个瓶子信息！\r\n例如：回复漂流瓶 10093 你好呀"},
@@ -118,7 +123,8 @@ TEST_F(RepliesTest, RefusalsWriteNothing) {
   EXPECT_EQ(Talk("s2", "回复漂流瓶 自己捡到的").size(), 1u);  // 小刚's own count
   // The next day counts afresh.
   SetClock("Wed, 22 Nov 2023 06:05:30 GMT");
-  EXPECT_EQ(Talk("s1", "回复1 第二天了"), V{"回复成功！\r\n回复编号：3\r\n查看对话：查看回复 1001"});
+  EXPECT_EQ(Talk("s1", "回复1 第二天了"),
+            V{"回复成功！\r\n回复编号：3\r\n查看对话：查看回复 1001"});
   EXPECT_EQ(Ini(kFile, "今日回复", "123456"), "2023/11/22*1");
 
   // Replies switched off: nothing is sent, viewing still works.
@@ -132,8 +138,9 @@ TEST_F(RepliesTest, RefusalsWriteNothing) {
 TEST_F(RepliesTest, BlockingAndUnblocking) {
   Talk("s1", "回复漂流瓶 你好");  // reply 1, 小明 to 小红
   EXPECT_EQ(Talk("s2", "屏蔽回复1"), V{"未找到这条回复！\r\n例如：屏蔽回复 5"});
-  EXPECT_EQ(Talk("s4", "屏蔽回复1"),
-            V{"屏蔽成功！\r\n回复编号【1】的对方不能再给你发送回复。\r\n发送【解除屏蔽1】可以解除"});
+  EXPECT_EQ(
+      Talk("s4", "屏蔽回复1"),
+      V{"屏蔽成功！\r\n回复编号【1】的对方不能再给你发送回复。\r\n发送【解除屏蔽1】可以解除"});
   EXPECT_EQ(Talk("s4", "屏蔽回复 1"), V{"你已经屏蔽过对方了！"});
   EXPECT_EQ(Ini(kFile, "屏蔽", "111111"), "123456*1#");
   // The blocked member can write to the author neither in the thread nor on a new bottle.
@@ -145,8 +152,7 @@ TEST_F(RepliesTest, BlockingAndUnblocking) {
 
   EXPECT_EQ(Talk("s4", "解除屏蔽"), V{"你屏蔽的对话（回复编号）：1\r\n发送【解除屏蔽+编号】解除"});
   EXPECT_EQ(Talk("s4", "解除屏蔽7"), V{"你没有屏蔽回复编号【7】的对方！"});
-  EXPECT_EQ(Talk("s4", "解除屏蔽1"),
-            V{"已解除屏蔽！\r\n回复编号【1】的对方可以再给你发送回复。"});
+  EXPECT_EQ(Talk("s4", "解除屏蔽1"), V{"已解除屏蔽！\r\n回复编号【1】的对方可以再给你发送回复。"});
   EXPECT_EQ(Ini(kFile, "屏蔽", "111111"), "");
   EXPECT_EQ(Talk("s4", "解除屏蔽"), V{"你没有屏蔽任何对话！"});
   EXPECT_EQ(Talk("s1", "回复1 还在吗"), V{"回复成功！\r\n回复编号：2\r\n查看对话：查看回复 1001"});
@@ -160,15 +166,16 @@ TEST_F(RepliesTest, AReportedReplyReachesTheOwner) {
   EXPECT_EQ(Talk("s4", "举报回复1"), V{"这条回复已经举报过了，请等待主人处理！"});
   EXPECT_EQ(Ini(kFile, "回复举报", "1"), "111111");
   EXPECT_EQ(Notices("900001"),
-            "#2023/11/21 14:05->漂流瓶ID：1001的回复【1】被举报，内容：你好。请在设置的审核漂流瓶页面查看");
+            "#2023/11/21 "
+            "14:05->漂流瓶ID：1001的回复【1】被举报，内容：你好。请在设置的审核漂流瓶页面查看");
   ExpectNeitherSideShown(Notices("900001"));
 }
 
 TEST_F(RepliesTest, ThreadsGoWithTheirBottle) {
   Publish("1004", "111111", "第三个瓶子呀", "2023年11月21日8时0分");
-  Talk("s1", "回复漂流瓶1001 给一号");    // 1
-  Talk("s1", "回复漂流瓶1004 给四号");    // 2
-  Talk("s2", "回复漂流瓶1002 给二号");    // 3
+  Talk("s1", "回复漂流瓶1001 给一号");  // 1
+  Talk("s1", "回复漂流瓶1004 给四号");  // 2
+  Talk("s2", "回复漂流瓶1002 给二号");  // 3
   Talk("s4", "举报回复1");
 
   EXPECT_EQ(Talk("s4", "撤回漂流瓶1001"), V{"编号：【1001】\r\n漂流瓶已撤回！"});
@@ -193,8 +200,9 @@ TEST_F(RepliesTest, ThreadsGoWithTheirBottle) {
   // Numbers are never given out twice.
   Talk("s1", "回复漂流瓶1004 不在了");
   Publish("1005", "111111", "第五个瓶子呀", "2023年11月21日8时0分");
-  EXPECT_EQ(Talk("s1", "回复漂流瓶1005 新的"),
-            V{"回复成功！\r\n回复编号：4\r\n对方回复后会发到【我的通知】\r\n查看对话：查看回复 1005"});
+  EXPECT_EQ(
+      Talk("s1", "回复漂流瓶1005 新的"),
+      V{"回复成功！\r\n回复编号：4\r\n对方回复后会发到【我的通知】\r\n查看对话：查看回复 1005"});
 }
 
 TEST_F(RepliesTest, ABottleKeepsItsNewestHundredMessages) {
@@ -206,8 +214,9 @@ TEST_F(RepliesTest, ABottleKeepsItsNewestHundredMessages) {
   SetIni(kFile, "回复内容", "1001", list);
   SetIni(kFile, "回复数量", "数量", "100");
   SetIni(kFile, "回复举报", "1", "111111");
-  EXPECT_EQ(Talk("s1", "回复漂流瓶 第一百零一条"),
-            V{"回复成功！\r\n回复编号：101\r\n对方回复后会发到【我的通知】\r\n查看对话：查看回复 1001"});
+  EXPECT_EQ(
+      Talk("s1", "回复漂流瓶 第一百零一条"),
+      V{"回复成功！\r\n回复编号：101\r\n对方回复后会发到【我的通知】\r\n查看对话：查看回复 1001"});
   const std::string stored = Ini(kFile, "回复内容", "1001");
   EXPECT_TRUE(stored.starts_with("2*222222*")) << stored.substr(0, 40);
   EXPECT_TRUE(stored.ends_with("101*123456*回复者*2023/11/21 14:05*第一百零一条#"));
