@@ -340,8 +340,9 @@ bool SplitNumber(std::string_view rest, std::string& number, std::string_view& t
 std::optional<std::string> SendRefusal(const std::string& user, const std::string& other,
                                        std::string_view today) {
   if (BlockOf(Blocks(other), user)) return std::string(kBlockedByOtherReply);
-  if (const Block* mine = BlockOf(Blocks(user), other)) {
-    return "你已屏蔽对方，发送【解除屏蔽" + mine->number + "】后才能回复！";
+  const std::vector<Block> mine = Blocks(user);
+  if (const Block* block = BlockOf(mine, other)) {
+    return "你已屏蔽对方，发送【解除屏蔽" + block->number + "】后才能回复！";
   }
   const std::int64_t limit = DailyReplyLimit();
   if (RepliesToday(user, today) >= limit) {
