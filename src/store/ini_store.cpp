@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>  // with the clocks (<chrono> itself does not build as GBK)
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -34,7 +35,8 @@ struct CachedFile {
   // Its folder is watched: the disk is looked at again only when the watch reports the file.
   bool watched = false;
   bool maybe_changed = false;
-  std::vector<PendingOp> pending;
+  // Appended by every write, taken from the front by checkpoints: a deque moves no op as it grows.
+  std::deque<PendingOp> pending;
   bool checkpointing = false;  // being written by the checkpoint thread outside the lock
 };
 
@@ -846,10 +848,10 @@ bool IniStore::UpdateValue(
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
   CachedFile& f = Fresh(cache, lock, *path);
-  std::optional<std::string> next = change(f.doc->Find(section, key));
+  const std::optional<std::string_view> old = f.doc->Find(section, key);
+  std::optional<std::string> next = change(old);
   if (!next) return false;
   if (!f.stamp.exists && f.pending.empty() && !ParentFolderExists(*path)) return false;
-  std::optional<std::string_view> old = f.doc->Find(section, key);
   if (old && *old == IniDocument::ValueForWrite(*next)) return true;
   Writable(f).SetValue(section, key, *next);
   PendingOp op{PendingOp::Kind::kSet, std::string(section), std::string(key), std::move(*next)};
