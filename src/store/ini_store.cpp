@@ -783,6 +783,13 @@ std::string ReadWith(std::string_view file, std::string_view section, std::strin
   return std::move(*value);
 }
 
+// Sets the value in the kept file; false when the key already holds it. Then only the line's
+// spelling could change, and the file is left alone.
+bool SetUnlessSame(CachedFile& f, std::string_view section, std::string_view key,
+                   std::string_view value) {
+  return Writable(f).SetValueUnlessSame(section, key, value) == IniDocument::Change::kChanged;
+}
+
 // Runs one change on the kept file under the lock and records it as pending.
 bool Change(std::string_view file, PendingOp op) {
   std::optional<std::string> path = ResolvePath(file);
@@ -797,12 +804,7 @@ bool Change(std::string_view file, PendingOp op) {
         return false;
       }
       if (!f.stamp.exists && f.pending.empty() && !ParentFolderExists(*path)) return false;
-      std::optional<std::string_view> old = f.doc->Find(op.section, op.key);
-      if (old && *old == IniDocument::ValueForWrite(op.value)) {
-        // Same value: only the line's spelling could change; leave the file alone.
-        return true;
-      }
-      Writable(f).SetValue(op.section, op.key, op.value);
+      if (!SetUnlessSame(f, op.section, op.key, op.value)) return true;
       break;
     }
     case PendingOp::Kind::kRemoveKey:
@@ -852,8 +854,7 @@ bool IniStore::UpdateValue(
   std::optional<std::string> next = change(old);
   if (!next) return false;
   if (!f.stamp.exists && f.pending.empty() && !ParentFolderExists(*path)) return false;
-  if (old && *old == IniDocument::ValueForWrite(*next)) return true;
-  Writable(f).SetValue(section, key, *next);
+  if (!SetUnlessSame(f, section, key, *next)) return true;
   PendingOp op{PendingOp::Kind::kSet, std::string(section), std::string(key), std::move(*next)};
   Record(cache, f, op);
   f.pending.push_back(std::move(op));
