@@ -68,7 +68,7 @@ std::int64_t RestoreStreak(std::string_view user, DayNumber day, const CheckInSe
   if (!last_moment || day > CheckInDayOf(*last_moment, settings.day_start_hour)) {
     const bool follows =
         last_moment && day == CheckInDayOf(*last_moment, settings.day_start_hour) + 1;
-    streak = follows ? stored + 1 : 1;
+    streak = follows ? CheckedAdd(stored, 1).value_or(stored) : 1;
     IniStore::WriteValue(kStreakFile, kStreakTimeSection, key,
                          DateTimeText(DayStart(day, settings.day_start_hour)));
   } else {
@@ -77,7 +77,9 @@ std::int64_t RestoreStreak(std::string_view user, DayNumber day, const CheckInSe
     if (RunEndingAt(user, last, day + 1) == after) {
       // The stored streak started again after the gap unless it is longer than the days since.
       const std::int64_t before = stored <= after ? RunEndingAt(user, day - 1, history_start) : 0;
-      streak = stored + 1 + before;
+      // A hand-edited streak at the top of the range stays as it is.
+      const auto joined = CheckedAdd(stored, 1);
+      streak = joined ? CheckedAdd(*joined, before).value_or(stored) : stored;
     }
   }
   if (streak != stored)
