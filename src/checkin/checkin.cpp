@@ -103,8 +103,11 @@ std::int64_t DrawReward() {
 }  // namespace
 
 void DailyCheckIn(const GroupMessage& message) {
-  if (MakeUpCheckIn(message) || CheckInCalendar(message)) return;
-  if (!Contains(message.text, "打卡") && !Contains(message.text, "签到")) return;
+  if (!Contains(message.text, "打卡") && !Contains(message.text, "签到")) {
+    // A message with a check-in word is a check-in, whatever else it says.
+    if (!MakeUpCheckIn(message)) CheckInCalendar(message);
+    return;
+  }
   if (message.text == "签到排行") return;  // the check-in leaderboard
   const std::string& user = message.user;
   const CheckInSettings settings = ReadCheckInSettings();

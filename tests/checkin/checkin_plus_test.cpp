@@ -187,6 +187,8 @@ TEST_F(MakeUpTest, EachRefusalSaysWhyAndChangesNothing) {
       {"补签12月32日", "补签日期看不懂！\r\n例如：补签 或 补签12月3日"},
       {"补签卡是什么", nullptr},
   };
+  // A message with a check-in word is a check-in, even after "补签" and a day.
+  EXPECT_EQ(Reply("补签12月4日签到"), "6|6|1|80");
   for (const Case& c : cases) {
     const auto replies = Say(c.text);
     if (c.reply) {
@@ -195,9 +197,9 @@ TEST_F(MakeUpTest, EachRefusalSaysWhyAndChangesNothing) {
       EXPECT_TRUE(replies.empty()) << c.text;
     }
   }
-  EXPECT_EQ(Ini("积分数据.ini", "积分数量", kUser), "70");
-  EXPECT_EQ(Marks("2026年12月"), "11211" + std::string(26, '0'));
-  EXPECT_EQ(Ini("签到总天数.ini", "签到总天数", kUser), "5");
+  EXPECT_EQ(Ini("积分数据.ini", "积分数量", kUser), "80");
+  EXPECT_EQ(Marks("2026年12月"), "112111" + std::string(25, '0'));
+  EXPECT_EQ(Ini("签到总天数.ini", "签到总天数", kUser), "6");
 }
 
 TEST_F(MakeUpTest, TheMonthlyLimitAndTheBalanceAreCheckedBeforeAnythingIsWritten) {
