@@ -9,6 +9,7 @@
 #include "checkin/calendar_picture.h"
 #include "image/canvas.h"
 #include "platform/fonts.h"
+#include "support/picture_checks.h"
 #include "support/store_fixture.h"
 
 namespace razi {
@@ -25,15 +26,7 @@ namespace {
   return ::testing::AssertionSuccess();
 }
 
-int DarkPixels(const image::Picture& p, int x0, int y0, int x1, int y1) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      const std::uint32_t c = p.Pixel(x, y);
-      n += ((c >> 16) & 0xFF) < 90 && ((c >> 8) & 0xFF) < 90 && (c & 0xFF) < 90;
-    }
-  return n;
-}
+using test::DarkPixels;
 
 class CalendarPictureTest : public test::StoreTest {
  protected:

@@ -6,28 +6,21 @@
 #include <cstdio>
 
 #include "checkin/calendar_picture.h"
+#include "checkin/checkin_fixture.h"
 #include "image/picture.h"
 #include "platform/platform.h"
 #include "store/http_date.h"
-#include "support/fake_web_service.h"
-#include "support/plugin_fixture.h"
 
 namespace razi::test {
 namespace {
 
 constexpr const char* kUser = "123456";
 
-class CheckInPlusTest : public PluginTest {
+class CheckInPlusTest : public CheckInFixture {
  protected:
   void SetUp() override {
     PluginTest::SetUp();
-    PointServicesAt(web_.BaseUrl());
-    SetIni("机器设置.ini", "网络时间", "缓存秒数", "0");
-    SetIni("机器设置.ini", "签到奖励", "积分", "10");
-    SetIni("机器设置.ini", "签到奖励", "积分1", "10");
-    SetIni("机器设置.ini", "签到发送模式", "模式", "图片");
-    SetIni("机器设置.ini", "签到回复", "内容", "[连续签到次数]|[签到总天数]|[签到总人数]|[积分]");
-    Bind("s1", kUser);
+    SetUpCheckIn("[连续签到次数]|[签到总天数]|[签到总人数]|[积分]");
     TakeRequests();
   }
   // The clock reads this China time (UTC+8) from now on.
@@ -40,11 +33,7 @@ class CheckInPlusTest : public PluginTest {
     char date[64];
     std::snprintf(date, sizeof date, "%s, %02d %s %04d %02d:%02d:00 GMT", kDays[t.weekday], t.day,
                   kMonths[t.month - 1], t.year, t.hour, t.minute);
-    web_.AnswerDate("/", date);
-  }
-  std::vector<std::string> Say(const std::string& text, const std::string& sender = "s1") {
-    Host().GroupMessage("g1", sender, text);
-    return SentTexts(TakeRequests());
+    ServerDate(date);
   }
   std::string Reply(const std::string& text, const std::string& sender = "s1") {
     const auto replies = Say(text, sender);
@@ -56,8 +45,6 @@ class CheckInPlusTest : public PluginTest {
   void Set(const std::string& key, const std::string& value) const {
     SetIni("附加设置.ini", "签到", key, value);
   }
-
-  FakeWebService web_;
 };
 
 TEST_F(CheckInPlusTest, TheHistoryFollowsEveryCheckInAcrossAMonthAndAYearEnd) {
