@@ -233,6 +233,17 @@ TEST_F(CheckInPlusTest, AStreakMilestonePaysItsBonusOnceNamedAfterTheTemplate) {
   EXPECT_EQ(Ini("积分数据.ini", "积分数量", kUser), "260");
 }
 
+TEST_F(CheckInPlusTest, TheBonusLineFollowsTheCardsText) {
+  Set("连续签到奖励", "1=5");
+  SetIni("机器设置.ini", "签到发送模式", "模式", "卡片");
+  At(2026, 12, 1, 9, 0);
+  Host().GroupMessage("g1", "s1", "签到");
+  std::vector<std::string> cards;
+  for (const auto& r : TakeRequests())
+    if (r.code == 39) cards.push_back(r.fields[4]);
+  EXPECT_EQ(cards, std::vector<std::string>{"1|1|1|15\r\n连续签到1天奖励：+5积分"});
+}
+
 TEST_F(CheckInPlusTest, TheCalendarShowsTheMonthsMarksAtTheirCells) {
   Set("补签消耗积分", "5");
   for (int day : {2, 3, 5}) {
