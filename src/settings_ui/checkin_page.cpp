@@ -62,7 +62,10 @@ std::optional<std::string> MilestonesText(const std::string& typed) {
   std::string plain;
   std::size_t entries = 0;
   for (const StreakMilestone& m : ParseStreakMilestones(text)) {
-    plain += (plain.empty() ? "" : "#") + std::to_string(m.streak) + "=" + std::to_string(m.bonus);
+    if (!plain.empty()) plain += '#';
+    plain += std::to_string(m.streak);
+    plain += '=';
+    plain += std::to_string(m.bonus);
     ++entries;
   }
   const std::size_t written =
