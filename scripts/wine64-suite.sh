@@ -39,12 +39,10 @@ if [[ -f $wqy && ! -f $fonts/msyh.ttc ]]; then mkdir -p "$fonts" && cp "$wqy" "$
 #   PictureCommandsTest.EveryCommandMakesItsRequestAndReply: one picture download goes out as
 #     HTTP/1.1 where HTTP/1.0 is expected;
 #   AiDrawingTest.SubmitPollDownloadAndReply: the Referer header arrives percent-encoded;
-#   PointsConcurrencyTest.TwoCheckInsAtOnceCountOnce: now and then two check-ins at once never
-#     return (a wait nobody wakes; it passed in other runs).
 # A --gtest_filter given on the command line runs exactly what it names.
 args=("$@")
 if [[ " ${args[*]} " != *" --gtest_filter="* ]]; then
-  args+=("--gtest_filter=-CompositionTest.*:PictureCommandsTest.EveryCommandMakesItsRequestAndReply:AiDrawingTest.SubmitPollDownloadAndReply:PointsConcurrencyTest.TwoCheckInsAtOnceCountOnce")
+  args+=("--gtest_filter=-CompositionTest.*:PictureCommandsTest.EveryCommandMakesItsRequestAndReply:AiDrawingTest.SubmitPollDownloadAndReply")
 fi
 
 log="$build/wine64-suite.log"

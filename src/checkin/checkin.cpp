@@ -7,7 +7,11 @@
 #include <tuple>
 #include <utility>
 
+#include "checkin/checkin_calendar.h"
+#include "checkin/checkin_history.h"
 #include "checkin/checkin_reply.h"
+#include "checkin/checkin_settings.h"
+#include "checkin/make_up.h"
 #include "checkin/points.h"
 #include "checkin/streak.h"
 #include "common/number.h"
@@ -15,8 +19,8 @@
 #include "common/text.h"
 #include "pipeline/reply.h"
 #include "store/ini_store.h"
-#include "web/network_clock.h"
 #include "store/usage_stats.h"
+#include "web/network_clock.h"
 
 namespace razi {
 namespace {
@@ -54,10 +58,25 @@ std::int64_t Raise(std::string_view file, std::string_view section, std::string_
   return AddToCounter(file, section, key).value_or(ReadCounter(file, section, key));
 }
 
-// The streak after this check-in; writes it and both moments of the check-in. Returns the
-// streak and the stored text of the check-in's moment.
-std::pair<std::int64_t, std::string> RecordStreak(const std::string& user) {
-  const DateTime now = StampNow();
+// Claims the check-in of the member's check-in day. With the day starting at midnight the day's
+// mark "签到情况" decides, as it always did, and the history follows it; with a later start hour
+// the history decides, because the day file is cleared at midnight while the check-in day goes
+// on until that hour. False when the member already checked in that day.
+bool ClaimCheckInDay(const std::string& user, DayNumber day, int start_hour) {
+  if (start_hour == 0) {
+    if (!ClaimTodaysCheckIn(user)) return false;
+    MarkDay(user, day, DayMark::kCheckedIn);
+  } else {
+    if (MarkDay(user, day, DayMark::kCheckedIn) != MarkResult::kMarked) return false;
+    IniStore::WriteValue(kDailyFile, kCheckInMarkSection, user, kCheckInSignedMark);
+  }
+  NoteHistoryStart(day);
+  return true;
+}
+
+// The streak after this check-in at `now`; writes it and both moments of the check-in. Returns
+// the streak and the stored text of the check-in's moment.
+std::pair<std::int64_t, std::string> RecordStreak(const std::string& user, const DateTime& now) {
   std::optional<std::string> last;
   {
     auto streaks = IniStore::Document(kStreakFile);
@@ -84,11 +103,17 @@ std::int64_t DrawReward() {
 }  // namespace
 
 void DailyCheckIn(const GroupMessage& message) {
-  if (!Contains(message.text, "打卡") && !Contains(message.text, "签到")) return;
+  if (!Contains(message.text, "打卡") && !Contains(message.text, "签到")) {
+    // A message with a check-in word is a check-in, whatever else it says.
+    if (!MakeUpCheckIn(message)) CheckInCalendar(message);
+    return;
+  }
   if (message.text == "签到排行") return;  // the check-in leaderboard
   const std::string& user = message.user;
+  const CheckInSettings settings = ReadCheckInSettings();
+  const DateTime now = StampNow();
 
-  if (!ClaimTodaysCheckIn(user)) {
+  if (!ClaimCheckInDay(user, CheckInDayOf(now, settings.day_start_hour), settings.day_start_hour)) {
     std::string reply = AlreadyCheckedInText(user);
     SendReply(message.context, message.group, reply);
     return;
@@ -98,14 +123,18 @@ void DailyCheckIn(const GroupMessage& message) {
   result.today_count = Raise(kDailyFile, kTodayCheckInsSection, kTodayCheckInsSection);
   result.group_count = Raise(kDailyFile, kTodayGroupCheckInsSection, message.group);
   result.total_days = Raise(kCheckInDaysFile, kCheckInDaysSection, user);
-  std::tie(result.streak, result.checked_in_at) = RecordStreak(user);
+  std::tie(result.streak, result.checked_in_at) = RecordStreak(user, now);
 
+  // The reward and a streak milestone's bonus go into the balance in one locked step.
   result.reward = DrawReward();
-  if (auto balance = AddPoints(user, result.reward)) {
+  result.streak_bonus = MilestoneBonus(settings.milestones, result.streak);
+  const auto paid = CheckedAdd(result.reward, result.streak_bonus);
+  if (auto balance = paid ? AddPoints(user, *paid) : std::nullopt) {
     result.balance = *balance;
   } else {
     // A balance at the top of the 64-bit range takes no more; the reply shows no reward.
     result.reward = 0;
+    result.streak_bonus = 0;
     result.balance = GetPoints(user);
   }
 

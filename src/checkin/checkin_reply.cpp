@@ -77,9 +77,15 @@ std::string FillCheckInTemplate(const GroupMessage& message, const CheckInResult
   return text;
 }
 
+std::string StreakBonusText(const CheckInResult& r) {
+  if (r.streak_bonus == 0) return {};
+  return "\r\n连续签到" + DecimalText(r.streak) + "天奖励：+" + DecimalText(r.streak_bonus) +
+         "积分";
+}
+
 void SendCheckInReply(const GroupMessage& message, const CheckInResult& result) {
   const std::string mode = IniStore::ReadValue(kSettingsFile, "签到发送模式", "模式", "未设置");
-  std::string text = FillCheckInTemplate(message, result);
+  std::string text = FillCheckInTemplate(message, result) + StreakBonusText(result);
   if (mode == "图片") {
     SendReply(message.context, message.group, text);
   } else if (mode == "文字") {
@@ -91,7 +97,7 @@ void SendCheckInReply(const GroupMessage& message, const CheckInResult& result) 
                              GetNickname(message.user) + "->打卡签到成功！", text);
   } else if (mode == "代码") {
     const std::string picture = DownloadAvatar(message.user);
-    std::string built_in = BuiltInText(result, FetchGreeting());
+    std::string built_in = BuiltInText(result, FetchGreeting()) + StreakBonusText(result);
     SendReply(message.context, message.group, built_in, picture);
   }
   // Any other mode, "未设置" included, sends nothing; the check-in is recorded all the same.

@@ -17,7 +17,8 @@ struct CheckInResult {
   std::int64_t group_count = 0;  // the check-in's order today, this group
   std::int64_t streak = 0;
   std::int64_t total_days = 0;
-  std::string checked_in_at;  // the stored date-time text of this check-in
+  std::string checked_in_at;      // the stored date-time text of this check-in
+  std::int64_t streak_bonus = 0;  // paid for reaching a streak milestone ("连续签到奖励")
 };
 
 // The defaults of the check-in settings (the settings page's "默认" button, and a new install):
@@ -31,6 +32,9 @@ inline constexpr const char* kDefaultCheckInRewardHigh = "100";
 
 // The template ("机器设置.ini" [签到回复] "内容") with every variable replaced.
 std::string FillCheckInTemplate(const GroupMessage& message, const CheckInResult& result);
+
+// The line that names a streak milestone's bonus, appended after the reply ("" without one).
+std::string StreakBonusText(const CheckInResult& result);
 
 // Sends the reply in the mode of "机器设置.ini" [签到发送模式] "模式"; an unset or unknown mode
 // sends nothing.

@@ -1,6 +1,7 @@
 #include "host/event_context.h"
 
 #include <charconv>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -41,15 +42,27 @@ EventFields Parse(const std::string& context) {
 }  // namespace
 
 EventFields ReadEventContext(const std::string& context) {
-  // One message makes many requests with the same context: keep the last parse per thread.
-  thread_local std::string last_context;
-  thread_local EventFields last_fields;
-  thread_local bool have_last = false;
-  if (have_last && context == last_context) return last_fields;
-  last_fields = Parse(context);
-  last_context = context;
-  have_last = true;
-  return last_fields;
+  // One message makes many requests with the same context: the last parse is kept, for the
+  // process under a lock. Not per thread: at a thread's end the Windows build's runtime (MinGW's
+  // emulated thread-local storage) does not order a thread_local's destructor against the release
+  // of its storage, and threads that ended corrupted the heap now and then.
+  struct LastParse {
+    std::mutex mutex;
+    std::string context;
+    EventFields fields;
+    bool have = false;
+  };
+  static LastParse* last = new LastParse();  // outlives every thread that asks
+  {
+    std::lock_guard lock(last->mutex);
+    if (last->have && context == last->context) return last->fields;
+  }
+  EventFields fields = Parse(context);
+  std::lock_guard lock(last->mutex);
+  last->context = context;
+  last->fields = fields;
+  last->have = true;
+  return fields;
 }
 
 }  // namespace razi

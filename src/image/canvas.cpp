@@ -245,11 +245,43 @@ void Canvas::SetFont(std::string_view face, double points) {
   font_loaded_ = false;
 }
 
-void Canvas::DrawText(double x, double y, std::string_view gbk_text) {
+const Font* Canvas::LoadedFont() {
   if (!font_loaded_) {
     font_ = Font::ForFace(font_face_);
     font_loaded_ = true;
   }
+  return font_.get();
+}
+
+void Canvas::FillRect(int x, int y, int width, int height, std::uint32_t rgb) {
+  const int x0 = std::max(0, x), y0 = std::max(0, y);
+  const int x1 = static_cast<int>(std::min<std::int64_t>(width_, std::int64_t{x} + width));
+  const int y1 = static_cast<int>(std::min<std::int64_t>(height_, std::int64_t{y} + height));
+  for (int row = y0; row < y1; ++row) {
+    for (int col = x0; col < x1; ++col) {
+      std::uint8_t* out = &pixels_[(static_cast<std::size_t>(row) * width_ + col) * 4];
+      out[0] = static_cast<std::uint8_t>(rgb >> 16);
+      out[1] = static_cast<std::uint8_t>(rgb >> 8);
+      out[2] = static_cast<std::uint8_t>(rgb);
+      out[3] = 255;
+    }
+  }
+}
+
+double Canvas::TextWidth(std::string_view gbk_text) {
+  const Font* font = LoadedFont();
+  if (!font || !(font_points_ > 0)) return 0;
+  const double scale =
+      static_cast<double>(font->ScaleForEm(static_cast<float>(font_points_ * kScreenDpi / 72.0)));
+  const auto points = CodePoints(platform::GbkToUtf8(gbk_text.substr(0, gbk_text.find("\r\n"))));
+  double width = 0;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    width += font->Advance(points[i], i + 1 < points.size() ? points[i + 1] : 0) * scale;
+  return width;
+}
+
+void Canvas::DrawText(double x, double y, std::string_view gbk_text) {
+  LoadedFont();
   if (!font_ || !(font_points_ > 0) || !std::isfinite(x) || !std::isfinite(y)) return;
   const float em = static_cast<float>(font_points_ * kScreenDpi / 72.0);
   const float scale = font_->ScaleForEm(em);

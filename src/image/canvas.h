@@ -45,6 +45,11 @@ class Canvas {
   // line below the previous one by the line height; nothing wraps, the edges cut text off.
   void DrawText(double x, double y, std::string_view gbk_text);
 
+  // Fills a rectangle of whole pixels with an opaque colour (0xRRGGBB); the edges cut it off.
+  void FillRect(int x, int y, int width, int height, std::uint32_t rgb);
+  // The width in pixels DrawText gives a one-line text in the current font; 0 without the font.
+  double TextWidth(std::string_view gbk_text);
+
   // The surface as a picture of the given size (scaled when it differs from the canvas).
   Picture Snapshot(int width, int height) const;
   Picture Snapshot() const { return Snapshot(width_, height_); }
@@ -60,6 +65,8 @@ class Canvas {
   double font_points_ = 9.0;
   std::shared_ptr<const Font> font_;  // loaded at the first text
   bool font_loaded_ = false;
+
+  const Font* LoadedFont();
 };
 
 // The picture with everything outside the ellipse inscribed in its own rectangle made

@@ -39,6 +39,7 @@ const std::map<std::string, Action, std::less<>>& Buttons() {
     }
     table["按钮_保存基本设置"] = simple(&SaveBasicPage);
     table["按钮_保存签到设置"] = simple(&SaveCheckinPage);
+    table["按钮_保存签到扩展"] = simple(&SaveCheckinExtras);
     table["按钮_签到默认"] = simple(&FillCheckinDefaults);
     table["按钮_签到变量"] = simple(&ShowCheckinVariables);
     table["按钮_添加修改菜单"] = simple(&SaveMenuEntry);

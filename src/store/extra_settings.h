@@ -1,5 +1,5 @@
-// razi's own settings: the file "附加设置.ini", section "漂流瓶", so that no standard settings
-// file gains keys (docs/additions.md lists every key).
+// razi's own settings: the file "附加设置.ini", section "漂流瓶" (bottles) and "签到" (check-in),
+// so that no standard settings file gains keys (docs/additions.md lists every key).
 #pragma once
 
 #include <cstdint>
@@ -14,5 +14,9 @@ inline constexpr std::string_view kExtraSettingsSection = "漂流瓶";
 // number, or a number outside [lowest, highest] reads as the default.
 std::int64_t ExtraSettingNumber(std::string_view key, std::int64_t default_value,
                                 std::int64_t lowest, std::int64_t highest);
+// The same for a key of another section of "附加设置.ini".
+std::int64_t ExtraSettingNumber(std::string_view section, std::string_view key,
+                                std::int64_t default_value, std::int64_t lowest,
+                                std::int64_t highest);
 
 }  // namespace razi

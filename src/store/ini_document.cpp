@@ -228,6 +228,12 @@ class IniDocument::NameTable {
       slots_[at] |= kMore;
       return;
     }
+    AddNew(value, hash, hash_of);
+  }
+
+  // Adds `value`, whose name no entry has.
+  template <typename HashOf>
+  void AddNew(std::uint32_t value, std::uint64_t hash, const HashOf& hash_of) {
     if ((count_ + 1) * 4 > slots_.size() * 3) Rehash(slots_.size() * 2, hash_of);
     Place(value, hash);
     ++count_;
@@ -491,7 +497,7 @@ void IniDocument::BuildKeyIndex(std::uint32_t section) {
   key_indexes_[section] = std::move(index);
 }
 
-void IniDocument::KeyAdded(std::uint32_t section, std::uint32_t line) {
+void IniDocument::KeyAdded(std::uint32_t section, std::uint32_t line, bool known_new) {
   Section& s = text_.sections.Mutable(section);
   ++s.keys;
   if (auto index = key_indexes_.find(section); index != key_indexes_.end()) {
@@ -499,6 +505,10 @@ void IniDocument::KeyAdded(std::uint32_t section, std::uint32_t line) {
     if (table.use_count() > 1) table = std::make_shared<NameTable>(*table);
     auto hash_of = [this, section](std::uint32_t i) { return FoldedHash(KeyNameAt(section, i)); };
     const std::string_view name = KeyNameAt(section, line);
+    if (known_new) {
+      table->AddNew(line, FoldedHash(name), hash_of);
+      return;
+    }
     table->Add(
         line, FoldedHash(name),
         [&](std::uint32_t j) { return gbk::EqualsIgnoringCase(KeyNameAt(section, j), name); },
@@ -885,10 +895,21 @@ void IniDocument::InsertBodyLine(std::uint32_t section, std::uint32_t at, Line l
 
 IniDocument::Change IniDocument::SetValue(std::string_view section, std::string_view key,
                                           std::string_view value) {
+  return Set(section, key, value, false);
+}
+
+IniDocument::Change IniDocument::SetValueUnlessSame(std::string_view section, std::string_view key,
+                                                    std::string_view value) {
+  return Set(section, key, value, true);
+}
+
+IniDocument::Change IniDocument::Set(std::string_view section, std::string_view key,
+                                     std::string_view value, bool keep_same_value) {
   std::optional<std::string> section_name = SectionNameForWrite(section);
   std::optional<std::string> key_name = KeyNameForWrite(key);
   if (!section_name || !key_name) return Change::kRefused;
-  std::string text = *key_name + "=" + ValueForWrite(value);
+  const std::string stored_value = ValueForWrite(value);
+  std::string text = *key_name + "=" + stored_value;
   const std::size_t content_len = text.size();
 
   const std::uint32_t si = FirstSection(*section_name);
@@ -918,9 +939,14 @@ IniDocument::Change IniDocument::SetValue(std::string_view section, std::string_
   if (std::optional<std::uint32_t> found = FindKeyIndex(si, *key_name)) {
     // Replaced in place under its stored name; the line breaks after it stay.
     const Line line = BodyLine(si, *found);
+    if (keep_same_value) {
+      const std::string_view content = text_.ContentOf(line);
+      if (KeyHasValue(content) && Unquote(RawValue(content)) == stored_value) {
+        return Change::kUnchanged;
+      }
+    }
     const std::string_view old = text_.Of(line);
-    std::string replaced = std::string(KeyName(old.substr(0, line.content))) + "=" +
-                           ValueForWrite(value);
+    std::string replaced = std::string(KeyName(old.substr(0, line.content))) + "=" + stored_value;
     const std::size_t replaced_len = replaced.size();
     const std::string_view breaks = old.substr(line.content);
     replaced += FirstBreak(breaks) == 0 ? std::string_view("\r\n") : breaks;
@@ -939,7 +965,7 @@ IniDocument::Change IniDocument::SetValue(std::string_view section, std::string_
   text += SplitAfterFirstBreak(before);
   Line added = WriteLine(nullptr, std::move(text), content_len);
   InsertBodyLine(si, pos, added);
-  KeyAdded(si, pos);
+  KeyAdded(si, pos, /*known_new=*/true);
   return Change::kChanged;
 }
 

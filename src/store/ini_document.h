@@ -253,6 +253,11 @@ class IniDocument {
   // ---- Editing ----
   enum class Change { kRefused, kUnchanged, kChanged };
   Change SetValue(std::string_view section, std::string_view key, std::string_view value);
+  // As SetValue, except that a key that already reads as `value` (Find gives
+  // ValueForWrite(value)) is left as it stands, however its line is spelled: kUnchanged. The key
+  // is looked up once.
+  Change SetValueUnlessSame(std::string_view section, std::string_view key,
+                            std::string_view value);
   // True when something was removed.
   bool RemoveKey(std::string_view section, std::string_view key);
   bool RemoveSection(std::string_view section);
@@ -278,7 +283,10 @@ class IniDocument {
   const Line* FindKey(std::uint32_t section, std::string_view key) const;
   std::string_view KeyNameAt(std::uint32_t section, std::uint32_t i) const;
   void BuildKeyIndex(std::uint32_t section);
-  void KeyAdded(std::uint32_t section, std::uint32_t line);
+  Change Set(std::string_view section, std::string_view key, std::string_view value,
+             bool keep_same_value);
+  // `known_new`: no other key line of the section has its name.
+  void KeyAdded(std::uint32_t section, std::uint32_t line, bool known_new = false);
   void KeyRemoved(std::uint32_t section, std::uint32_t line);
   void BuildSectionIndex();
   void AddToSectionIndex(std::uint32_t index);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>  // with the clocks (<chrono> itself does not build as GBK)
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -34,7 +35,8 @@ struct CachedFile {
   // Its folder is watched: the disk is looked at again only when the watch reports the file.
   bool watched = false;
   bool maybe_changed = false;
-  std::vector<PendingOp> pending;
+  // Appended by every write, taken from the front by checkpoints: a deque moves no op as it grows.
+  std::deque<PendingOp> pending;
   bool checkpointing = false;  // being written by the checkpoint thread outside the lock
 };
 
@@ -781,6 +783,13 @@ std::string ReadWith(std::string_view file, std::string_view section, std::strin
   return std::move(*value);
 }
 
+// Sets the value in the kept file; false when the key already holds it. Then only the line's
+// spelling could change, and the file is left alone.
+bool SetUnlessSame(CachedFile& f, std::string_view section, std::string_view key,
+                   std::string_view value) {
+  return Writable(f).SetValueUnlessSame(section, key, value) == IniDocument::Change::kChanged;
+}
+
 // Runs one change on the kept file under the lock and records it as pending.
 bool Change(std::string_view file, PendingOp op) {
   std::optional<std::string> path = ResolvePath(file);
@@ -795,12 +804,7 @@ bool Change(std::string_view file, PendingOp op) {
         return false;
       }
       if (!f.stamp.exists && f.pending.empty() && !ParentFolderExists(*path)) return false;
-      std::optional<std::string_view> old = f.doc->Find(op.section, op.key);
-      if (old && *old == IniDocument::ValueForWrite(op.value)) {
-        // Same value: only the line's spelling could change; leave the file alone.
-        return true;
-      }
-      Writable(f).SetValue(op.section, op.key, op.value);
+      if (!SetUnlessSame(f, op.section, op.key, op.value)) return true;
       break;
     }
     case PendingOp::Kind::kRemoveKey:
@@ -846,12 +850,11 @@ bool IniStore::UpdateValue(
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
   CachedFile& f = Fresh(cache, lock, *path);
-  std::optional<std::string> next = change(f.doc->Find(section, key));
+  const std::optional<std::string_view> old = f.doc->Find(section, key);
+  std::optional<std::string> next = change(old);
   if (!next) return false;
   if (!f.stamp.exists && f.pending.empty() && !ParentFolderExists(*path)) return false;
-  std::optional<std::string_view> old = f.doc->Find(section, key);
-  if (old && *old == IniDocument::ValueForWrite(*next)) return true;
-  Writable(f).SetValue(section, key, *next);
+  if (!SetUnlessSame(f, section, key, *next)) return true;
   PendingOp op{PendingOp::Kind::kSet, std::string(section), std::string(key), std::move(*next)};
   Record(cache, f, op);
   f.pending.push_back(std::move(op));

@@ -4,10 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "checkin/checkin_fixture.h"
 #include "platform/platform.h"
 #include "store/ini_document.h"
-#include "support/fake_web_service.h"
-#include "support/plugin_fixture.h"
 
 namespace razi::test {
 namespace {
@@ -16,30 +15,15 @@ namespace {
 constexpr const char* kFiguresTemplate =
     "[连续签到次数]|[签到总天数]|[上次签到时间]|[签到总人数]|[群签到总人数]|[奖励积分]|[积分]";
 
-class CheckInTest : public PluginTest {
+class CheckInTest : public CheckInFixture {
  protected:
   void SetUp() override {
     PluginTest::SetUp();
-    PointServicesAt(web_.BaseUrl());
-    SetIni("机器设置.ini", "网络时间", "缓存秒数", "0");
-    SetIni("机器设置.ini", "签到奖励", "积分", "10");
-    SetIni("机器设置.ini", "签到奖励", "积分1", "10");
-    SetIni("机器设置.ini", "签到发送模式", "模式", "图片");
-    SetIni("机器设置.ini", "签到回复", "内容", kFiguresTemplate);
-    Bind("s1", "123456");
+    SetUpCheckIn(kFiguresTemplate);
     ServerDate("Tue, 21 Nov 2023 00:05:30 GMT");  // 08:05:30 in China
     TakeRequests();
   }
-  // The time service answers with this "Date" header from now on.
-  void ServerDate(const std::string& date) { web_.AnswerDate("/", date); }
-  std::vector<std::string> Say(const std::string& text, const std::string& sender = "s1",
-                               const std::string& group = "g1") {
-    Host().GroupMessage(group, sender, text);
-    return SentTexts(TakeRequests());
-  }
   static std::vector<std::string> One(const std::string& text) { return {text}; }
-
-  FakeWebService web_;
 };
 
 TEST_F(CheckInTest, StreaksAndTotalsFollowTheNetworkClock) {

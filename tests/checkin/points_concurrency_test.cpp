@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "checkin/checkin.h"
@@ -16,6 +17,26 @@
 
 namespace razi {
 namespace {
+
+// Lets the threads of a round start together. (The std::latch of the Windows build's C++ library,
+// which has no futex to wait on, now and then left a thread waiting for good.)
+class StartLine {
+ public:
+  explicit StartLine(int threads) : waiting_for_(threads) {}
+  void ArriveAndWait() {
+    std::unique_lock lock(mutex_);
+    if (--waiting_for_ == 0) {
+      all_there_.notify_all();
+      return;
+    }
+    all_there_.wait(lock, [this] { return waiting_for_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable all_there_;
+  int waiting_for_;
+};
 
 class PointsConcurrencyTest : public test::StoreTest {
  protected:
@@ -43,16 +64,16 @@ TEST_F(PointsConcurrencyTest, CheckInsAndGrantsAtOnceLoseNoPoints) {
   constexpr int kCheckIns = 150;
   std::atomic<bool> check_ins_done = false;
   std::int64_t granted = 0;
-  std::latch start(2);
+  StartLine start(2);
   std::thread grants([&] {
-    start.arrive_and_wait();
+    start.ArriveAndWait();
     while (!check_ins_done) {
       ASSERT_TRUE(AddPoints("123456", 1));
       ++granted;
     }
   });
   std::thread check_ins([&] {
-    start.arrive_and_wait();
+    start.ArriveAndWait();
     for (int i = 0; i < kCheckIns; ++i) {
       IniStore::DeleteKey(kDailyFile, kCheckInMarkSection, "123456");  // a new day
       CheckIn("g1");
@@ -70,9 +91,9 @@ TEST_F(PointsConcurrencyTest, TwoCheckInsAtOnceCountOnce) {
   constexpr int kRounds = 100;
   for (int round = 0; round < kRounds; ++round) {
     IniStore::DeleteKey(kDailyFile, kCheckInMarkSection, "123456");
-    std::latch start(2);
+    StartLine start(2);
     auto one = [&](const char* group) {
-      start.arrive_and_wait();
+      start.ArriveAndWait();
       CheckIn(group);
     };
     std::thread a(one, "g1"), b(one, "g2");
@@ -86,9 +107,9 @@ TEST_F(PointsConcurrencyTest, TwoCheckInsAtOnceCountOnce) {
 TEST_F(PointsConcurrencyTest, ChargesNeverTakeABalanceBelowZero) {
   IniStore::WriteValue("积分数据.ini", "积分数量", "123456", "500");
   std::atomic<int> paid = 0;
-  std::latch start(2);
+  StartLine start(2);
   auto spender = [&] {
-    start.arrive_and_wait();
+    start.ArriveAndWait();
     for (int i = 0; i < 300; ++i)
       if (ChargePoints("123456", 1).paid) ++paid;
   };

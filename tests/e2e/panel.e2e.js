@@ -17,7 +17,7 @@ const os = require('node:os');
 const path = require('node:path');
 const {
   check, runChecks, startFakeService, startWebService, dataDir, writeData, writeSettings, readSettings, startHost, stopHost,
-  openBrowser, closeBrowser, control, expectBox, dismissBox, shot, until, valueIs,
+  openBrowser, closeBrowser, control, expectBox, dismissBox, shot, until, valueIs, readData,
 } = require('./harness').setup();
 
 // True once nothing listens on the port any more.
@@ -203,6 +203,24 @@ check('success: home page, glow, navigation, saving every page, closing', async 
     await control(page, '按钮_签到变量').click();
     await expectBox(page, '[换行] [时间] [头像] [艾特] [昵称] [积分] [用户号] [奖励积分] [随机一言] [签到总人数] [群签到总人数] [上次签到时间] [连续签到次数] [签到总天数]');
     await dismissBox(page);
+    // razi's own check-in settings beside the template: the defaults shown, a wrong value
+    // refused by name, then saved to "附加设置.ini".
+    await valueIs(page, '编辑框_补签每月次数', '3');
+    await valueIs(page, '编辑框_补签天数', '7');
+    await control(page, '编辑框_签到日开始小时').fill('24');
+    await control(page, '按钮_保存签到扩展').click();
+    await expectBox(page, '保存失败：签到日开始小时必须是0到23的整数！');
+    await dismissBox(page);
+    assert.equal(fs.existsSync(path.join(dataDir(runDir), '附加设置.ini')), false, 'nothing saved');
+    await control(page, '编辑框_签到日开始小时').fill('4');
+    await control(page, '编辑框_补签消耗积分').fill('50');
+    await control(page, '编辑框_连续签到奖励').fill('7=20#30=100');
+    await shot(page, '2-签到设置-补签与连续奖励');
+    await control(page, '按钮_保存签到扩展').click();
+    await expectBox(page, '扩展设置已保存！');
+    await dismissBox(page);
+    await until(() => /\[签到\]\r\n签到日开始小时=4\r\n补签消耗积分=50\r\n补签每月次数=3\r\n补签天数=7\r\n连续签到奖励=7=20#30=100\r\n/
+      .test(readData(runDir, '附加设置.ini')), 'the check-in extras saved');
 
     // Menu configuration.
     await control(page, '按钮_菜单配置').click();

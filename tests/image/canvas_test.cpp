@@ -10,6 +10,7 @@
 #include "platform/fonts.h"
 #include "platform/platform.h"
 #include "store/ini_store.h"
+#include "support/picture_checks.h"
 #include "support/store_fixture.h"
 
 namespace razi::image {
@@ -209,19 +210,8 @@ TEST(ResizeToPngTest, TheSizeIsTheAskedOneAndAlphaIsKept) {
 
 // ---- Text --------------------------------------------------------------------------------
 
-class CanvasTextTest : public test::StoreTest {
- protected:
-  // Rows [top, bottom) holding a dark pixel.
-  static int DarkPixels(const Picture& p, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const std::uint32_t c = p.Pixel(x, y);
-        n += ((c >> 16) & 0xFF) < 100 && ((c >> 8) & 0xFF) < 100 && (c & 0xFF) < 100;
-      }
-    return n;
-  }
-};
+class CanvasTextTest : public test::StoreTest {};
+using test::DarkPixels;
 
 TEST_F(CanvasTextTest, TheHistoryPictureHoldsItsLinesAndCutsTheRest) {
   if (platform::FindFontFile("微软雅黑").empty()) GTEST_SKIP() << "no Chinese font on this machine";

@@ -80,5 +80,70 @@ TEST_F(CheckinPageTest, TheVariableList) {
                 "[签到总人数] [群签到总人数] [上次签到时间] [连续签到次数] [签到总天数]"});
 }
 
+// razi's own check-in settings beside the template ("附加设置.ini" [签到]).
+TEST_F(CheckinPageTest, TheExtrasShowTheirDefaultsOrTheStoredValues) {
+  Click("按钮_签到设置");
+  const std::pair<const char*, const char*> defaults[] = {{"编辑框_签到日开始小时", "0"},
+                                                          {"编辑框_补签消耗积分", "0"},
+                                                          {"编辑框_补签每月次数", "3"},
+                                                          {"编辑框_补签天数", "7"},
+                                                          {"编辑框_连续签到奖励", ""}};
+  for (const auto& [box, shown] : defaults) EXPECT_EQ(model_.Text(box), shown) << box;
+  Put("附加设置.ini", "[签到]\r\n补签消耗积分=40\r\n连续签到奖励=7=20\r\n");
+  Click("按钮_签到设置");
+  EXPECT_EQ(model_.Text("编辑框_补签消耗积分"), "40");
+  EXPECT_EQ(model_.Text("编辑框_连续签到奖励"), "7=20");
+  EXPECT_EQ(model_.Text("编辑框_补签天数"), "7");
+}
+
+TEST_F(CheckinPageTest, SavingTheExtrasChecksEachValueFirst) {
+  Click("按钮_签到设置");
+  const std::vector<std::pair<std::string, std::string>> good = {
+      {"编辑框_签到日开始小时", " 4 "},
+      {"编辑框_补签消耗积分", "050"},
+      {"编辑框_补签每月次数", "2"},
+      {"编辑框_补签天数", "10"},
+      {"编辑框_连续签到奖励", "7=20#30=100"}};
+  struct Case {
+    const char* box;
+    const char* typed;
+    const char* message;
+  };
+  const Case wrong[] = {
+      {"编辑框_签到日开始小时", "24", "保存失败：签到日开始小时必须是0到23的整数！"},
+      {"编辑框_签到日开始小时", "-1", "保存失败：签到日开始小时必须是0到23的整数！"},
+      {"编辑框_补签消耗积分", "1.5", "保存失败：补签消耗积分必须是0到1000000000000000的整数！"},
+      {"编辑框_补签每月次数", "32", "保存失败：补签每月次数必须是0到31的整数！"},
+      {"编辑框_补签天数", "0", "保存失败：补签天数必须是1到366的整数！"},
+      {"编辑框_补签天数", "", "保存失败：补签天数必须是1到366的整数！"},
+      {"编辑框_连续签到奖励", "7=20#30",
+       "保存失败：连续签到奖励要写成“天数=积分”，多个用#分隔，例如 7=20#30=100！"},
+      {"编辑框_连续签到奖励", "7=20#7=30",
+       "保存失败：连续签到奖励要写成“天数=积分”，多个用#分隔，例如 7=20#30=100！"},
+  };
+  for (const Case& c : wrong) {
+    auto fields = good;
+    for (auto& [box, value] : fields)
+      if (box == c.box) value = c.typed;
+    Click("按钮_保存签到扩展", fields);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{std::string("签到设置|") + c.message})
+        << c.box << " " << c.typed;
+    EXPECT_FALSE(std::filesystem::exists(File("附加设置.ini"))) << c.box << " " << c.typed;
+  }
+  Click("按钮_保存签到扩展", good);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"签到设置|扩展设置已保存！"});
+  IniStore::FlushPendingWrites();
+  EXPECT_EQ(Disk("附加设置.ini"),
+            "[签到]\r\n签到日开始小时=4\r\n补签消耗积分=50\r\n补签每月次数=2\r\n补签天数=10\r\n"
+            "连续签到奖励=7=20#30=100\r\n");
+  EXPECT_EQ(model_.Text("编辑框_补签消耗积分"), "50");
+  // An empty milestone list is saved empty: no bonus.
+  auto none = good;
+  none.back().second = "  ";
+  Click("按钮_保存签到扩展", none);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"签到设置|扩展设置已保存！"});
+  EXPECT_EQ(IniStore::ReadValue("附加设置.ini", "签到", "连续签到奖励", "<none>"), "");
+}
+
 }  // namespace
 }  // namespace razi::test
