@@ -209,7 +209,10 @@ class IniDocument::NameTable {
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
   static constexpr std::uint32_t kMore = 1u << 31;  // more of this name may follow
 
-  explicit NameTable(std::size_t expected) { Fill(slots_, CapacityFor(expected), kNone); }
+  explicit NameTable(std::size_t expected) {
+    Fill(slots_, CapacityFor(expected), kNone);
+    Fill(tags_, slots_.size(), std::uint8_t{0});
+  }
 
   // The entry along the probe run of `hash` that `same_name` accepts; kNone when none does.
   template <typename SameName>
@@ -281,7 +284,9 @@ class IniDocument::NameTable {
       ++count_;
     }
     for (std::size_t i = 0; i < slots_.size(); ++i) {
-      if (tagged[i] != kEmpty) slots_[i] = static_cast<std::uint32_t>(tagged[i]);
+      if (tagged[i] == kEmpty) continue;
+      slots_[i] = static_cast<std::uint32_t>(tagged[i]);
+      tags_[i] = Tag(tagged[i] >> 32);
     }
     tagged = std::vector<std::uint64_t>();
     Fit(hash_of);
@@ -316,6 +321,7 @@ class IniDocument::NameTable {
       const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
       if (!stays) {
         slots_[hole] = slots_[j];
+        tags_[hole] = tags_[j];
         hole = j;
       }
     }
@@ -330,6 +336,10 @@ class IniDocument::NameTable {
     return std::max<std::size_t>(16, entries + entries * 2 / 3 + 1);
   }
 
+  // A byte of the hash kept beside each slot, so that a search compares names only where it
+  // agrees (the low byte: the slot itself comes from the high half).
+  static std::uint8_t Tag(std::uint64_t hash) { return static_cast<std::uint8_t>(hash); }
+
   // The slot a hash starts at (the high half of the hash scaled to the table's size).
   std::size_t Home(std::uint64_t hash) const {
     return static_cast<std::size_t>(((hash >> 32) * static_cast<std::uint64_t>(slots_.size())) >> 32);
@@ -338,10 +348,11 @@ class IniDocument::NameTable {
 
   template <typename SameName>
   std::size_t FindSlot(std::uint64_t hash, const SameName& same_name) const {
+    const std::uint8_t tag = Tag(hash);
     for (std::size_t i = Home(hash);; i = Next(i)) {
       const std::uint32_t v = slots_[i];
       if (v == kNone) return kNoSlot;
-      if (same_name(v & ~kMore)) return i;
+      if (tags_[i] == tag && same_name(v & ~kMore)) return i;
     }
   }
 
@@ -349,6 +360,7 @@ class IniDocument::NameTable {
     std::size_t i = Home(hash);
     while (slots_[i] != kNone) i = Next(i);
     slots_[i] = value;
+    tags_[i] = Tag(hash);
   }
 
   // `size` copies of `value` in a new block, large pages preferred.
@@ -364,12 +376,15 @@ class IniDocument::NameTable {
     std::vector<std::uint32_t> old;
     Fill(old, capacity, kNone);
     old.swap(slots_);
+    tags_ = std::vector<std::uint8_t>();
+    Fill(tags_, slots_.size(), std::uint8_t{0});
     for (const std::uint32_t v : old) {
       if (v != kNone) Place(v, hash_of(v & ~kMore));
     }
   }
 
   std::vector<std::uint32_t> slots_;
+  std::vector<std::uint8_t> tags_;  // Tag() of each used slot's entry
   std::size_t count_ = 0;
 };
 
