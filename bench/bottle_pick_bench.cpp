@@ -1,10 +1,13 @@
 // One group pick ("捡漂流瓶") among N published bottles with 100k users, beside the same pick
 // done the way the Windows profile functions do it: the section names listed from the file, every
-// value read by scanning the file again, every counter written back by rewriting the file.
+// value read by scanning the file again, every counter written back by rewriting the file; and the
+// pick with every sea filter on ("本群优先", "不重复捡瓶", "漂流瓶保留天数") with the bottles in
+// 1k groups.
 //
-//   build/dev/razi_bottle_bench --benchmark_min_time=0.5
+//   build/dev/razi_bottle_pick_bench --benchmark_min_time=0.5
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -27,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kUsers = 100000;
+constexpr int kGroups = 1000;
 
 std::string UserQQ(int i) { return std::to_string(10000000 + i); }
 std::string BottleNumber(int i) { return "100" + std::to_string(i); }
@@ -40,8 +44,10 @@ void FillStores(const DataFolder& folder, int bottles) {
   std::string picks = "[被捡次数]\r\n", likes = "[点赞数量]\r\n", comments = "[评论内容]\r\n";
   for (int i = 0; i < bottles; ++i) {
     const std::string n = BottleNumber(i);
+    // Thrown over the twelve months of 2024.
     sea += "[" + n + "]\r\n用户QQ=" + UserQQ(i % kUsers) +
-           "\r\n瓶子内容=今天天气不错【换行】出去走走\r\n扔出时间=2024年9月21日14时5分30秒\r\n";
+           "\r\n瓶子内容=今天天气不错【换行】出去走走\r\n扔出时间=2024年" +
+           std::to_string(1 + i % 12) + "月" + std::to_string(1 + i % 28) + "日14时5分30秒\r\n";
     picks += n + "=" + std::to_string(i % 200) + "\r\n";
     likes += n + "=" + std::to_string(i % 7) + "\r\n";
     if (i % 10 == 0) {
@@ -112,6 +118,43 @@ void BM_GroupPickAndWriteBack(benchmark::State& state) {
   razi::IniStore::StopBackground();
 }
 
+// The same pick with every filter of the sea on: the sender's group first (its share 70 %), no
+// bottle twice (the picker's history full after the first picks) and bottles older than mid-2024
+// left in the sea. Each bottle was thrown in one of 1k groups.
+void BM_GroupPickFiltered(benchmark::State& state) {
+  DataFolder folder;
+  const int bottles = static_cast<int>(state.range(0));
+  FillStores(folder, bottles);
+  std::string groups = "[群号]\r\n";
+  for (int i = 0; i < bottles; ++i) {
+    groups += BottleNumber(i) + "=g" + std::to_string(i % kGroups) + "\r\n";
+  }
+  folder.Write("漂流瓶所在群.ini", groups);
+  // Days from 2024-07-01 to today (the local clock: no time service is set): about half the sea
+  // is older.
+  constexpr std::time_t kJuly2024 = 1719792000;  // 2024-07-01 00:00 UTC
+  const long long since = (std::time(nullptr) - kJuly2024) / 86400;
+  folder.Write("附加设置.ini", "[漂流瓶]\r\n大海范围=本群优先\r\n本群优先比例=70\r\n"
+                             "不重复捡瓶=真\r\n漂流瓶保留天数=" +
+                                 std::to_string(since) + "\r\n");
+  const std::string context, group = "g42", user = UserQQ(4242), sender = "s1";
+  const std::string text = "捡漂流瓶";
+  const razi::GroupMessage message{context, group, user, sender, text, text};
+  razi::SeedRandom(1);
+  // The first pick builds the index; the history fills up; steady state follows.
+  for (int i = 0; i < 300; ++i) razi::PickBottle(message);
+  std::int64_t picks = 0;
+  for (auto _ : state) {
+    razi::PickBottle(message);
+    if (++picks % 4096 == 0) {
+      state.PauseTiming();
+      razi::IniStore::FlushPendingWrites();
+      state.ResumeTiming();
+    }
+  }
+  razi::IniStore::FlushPendingWrites();
+}
+
 // ---- The baseline: every call goes to the file ----------------------------------------------
 
 using razi::bench::ForEachLine;
@@ -171,7 +214,18 @@ void BM_GroupPickProfileFunctions(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GroupPick)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GroupPick)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GroupPickFiltered)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GroupPickAndWriteBack)
     ->Arg(1000)
     ->Arg(10000)

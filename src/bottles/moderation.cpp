@@ -1,3 +1,4 @@
+#include "bottles/sea_index.h"
 #include "bottles/moderation.h"
 
 #include <mutex>
@@ -94,9 +95,11 @@ void Reply(const GroupMessage& message, std::string text) {
 void DeleteCommand(const GroupMessage& message) {
   const std::string number = ReplaceAll(message.text, "删除", "");
   // Only a bottle that is in the sea can be deleted; the counter section never.
+  SeaChange sea_change;
   const bool present =
       IsBottleNumber(number) && IniStore::Document(kPublishedFile)->FindSection(number).has_value();
   if (present && IniStore::DeleteSection(kPublishedFile, number)) {
+    sea_change.Removed(number);
     return Reply(message, "编号：【" + number + "】\r\n" + EmojiText("\\u2705") + "删除成功！");
   }
   Reply(message, EmojiText("\\u274c") + "删除失败！请检查瓶子编号是否正确。");
@@ -188,12 +191,14 @@ ApproveOutcome ApproveBottle(std::string_view number, ModerationEntry entry,
 
   // Picking takes the first section of the sea for the counter: a sea started afresh (its file
   // removed while bottles waited) gets the counter before its first bottle.
+  SeaChange sea_change;
   if (!IniStore::Document(kPublishedFile)->FindSection(kBottleCountSection)) {
     IniStore::WriteValue(kPublishedFile, kBottleCountSection, kBottleCountKey, "0");
   }
   IniStore::WriteValue(kPublishedFile, number, kBottleAuthorKey, *author);
   IniStore::WriteValue(kPublishedFile, number, kBottleContentKey, content);
   IniStore::WriteValue(kPublishedFile, number, kBottleThrownAtKey, thrown_at);
+  sea_change.Added(number);
   if (picture_url.size() > kShortestPictureUrl) {
     // The picture kept since the throw; a bottle queued without one is fetched now.
     const std::optional<bool> kept = PublishWaitingPicture(number);
@@ -231,6 +236,7 @@ RejectOutcome RejectBottle(std::string_view number, ModerationEntry entry,
   outcome.result = RejectOutcome::Result::kRejected;
   if (rejected) rejected();
   IniStore::DeleteSection(kReviewQueueFile, number);
+  DropBottleGroup(number);
   DiscardWaitingPicture(number);
   decision.unlock();
 

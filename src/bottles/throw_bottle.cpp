@@ -1,3 +1,4 @@
+#include "bottles/sea_index.h"
 #include "bottles/throw_bottle.h"
 
 #include <cstdint>
@@ -175,7 +176,10 @@ void ThrowBottle(const GroupMessage& message) {
 
   AddToCounter(kUserBottleCountsFile, kThrowsCountSection, message.user);
   AddToCounter(kDailyGameLimitFile, kDailyThrowsSection, message.user);
+  KeepBottleGroup(number, message.group);
+  SeaChange count_change;  // the counter lives in the sea's file
   AddToCounter(kPublishedFile, kBottleCountSection, kBottleCountKey);
+  count_change.Done();
 
   SetPoints(message.user, DecimalText(*charged));
   RecordThrowMoment(message.user, now);

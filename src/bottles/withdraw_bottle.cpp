@@ -1,3 +1,4 @@
+#include "bottles/sea_index.h"
 #include "bottles/withdraw_bottle.h"
 
 #include <string>
@@ -44,6 +45,7 @@ void WithdrawBottle(const GroupMessage& message) {
   DiscardWaitingPicture(number);
   TakeOutOfSea(number, message.user);
   IniStore::DeleteSection(kReportFile, number);
+  DropBottleGroup(number);
   const std::string picture = BottlePicturePath(number);
   if (!picture.empty()) platform::RemoveFile(picture);
   Reply(message, "编号：【" + number + "】\r\n漂流瓶已撤回！");
