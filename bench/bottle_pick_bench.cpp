@@ -79,17 +79,53 @@ void FillStores(const DataFolder& folder, int bottles) {
 
 // ---- The pick through the store ---------------------------------------------------------------
 
-void BM_GroupPick(benchmark::State& state) {
+// Every sea filter on: the sender's group first (its share 70 %), no bottle twice (the picker's
+// history full after the first picks) and bottles older than mid-2024 left in the sea. Each
+// bottle was thrown in one of 1k groups.
+void FilterTheSea(const DataFolder& folder, int bottles) {
+  std::string groups = "[群号]\r\n";
+  for (int i = 0; i < bottles; ++i) {
+    groups += BottleNumber(i) + "=g" + std::to_string(i % kGroups) + "\r\n";
+  }
+  folder.Write("漂流瓶所在群.ini", groups);
+  // Days from 2024-07-01 to today: about half the sea is older.
+  constexpr std::time_t kJuly2024 = 1719792000;  // 2024-07-01 00:00 UTC
+  const long long since = (std::time(nullptr) - kJuly2024) / 86400;
+  folder.Write("附加设置.ini", "[漂流瓶]\r\n大海范围=本群优先\r\n本群优先比例=70\r\n"
+                             "不重复捡瓶=真\r\n漂流瓶保留天数=" +
+                                 std::to_string(since) + "\r\n");
+}
+
+// Group picks by one member in group g42 among range(0) bottles, range(1) = 1 with every filter
+// on. With `in_message` each pick runs in a message's batch, as the export runs it (each file
+// compared with the disk once), and the batch's journal record is appended apart from the timing.
+// The network clock has no server (a closed local port): the local clock dates the picks.
+void RunPicks(benchmark::State& state, bool in_message) {
   DataFolder folder;
-  FillStores(folder, static_cast<int>(state.range(0)));
-  const std::string context, group = "g1", user = UserQQ(4242), sender = "s1";
+  const int bottles = static_cast<int>(state.range(0));
+  FillStores(folder, bottles);
+  if (state.range(1) != 0) FilterTheSea(folder, bottles);
+  // Files are written back by the loop below (every 4096 picks), not by a timer.
+  folder.Write("机器设置.ini",
+               "[接口地址]\r\n网络时间=http://127.0.0.1:1\r\n[存储设置]\r\n写回延迟毫秒=86400000\r\n");
+  const std::string context, group = "g42", user = UserQQ(4242), sender = "s1";
   const std::string text = "捡漂流瓶";
   const razi::GroupMessage message{context, group, user, sender, text, text};
   razi::SeedRandom(1);
-  razi::PickBottle(message);  // the first pick parses the files; steady state follows
+  // The first pick parses the files (and builds the index); the history fills up; steady state
+  // follows.
+  for (int i = 0; i < 300; ++i) razi::PickBottle(message);
+  razi::IniStore::FlushPendingWrites();
+  if (in_message) razi::IniStore::StartBackground();  // a commit appends to the journal only
   std::int64_t picks = 0;
   for (auto _ : state) {
+    if (in_message) razi::IniStore::BeginBatch();
     razi::PickBottle(message);
+    if (in_message) {
+      state.PauseTiming();
+      razi::IniStore::Commit();
+      state.ResumeTiming();
+    }
     if (++picks % 4096 == 0) {
       // The write-back happens once per message after the handlers; it is measured apart.
       state.PauseTiming();
@@ -97,10 +133,14 @@ void BM_GroupPick(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  if (in_message) razi::IniStore::StopBackground();
   razi::IniStore::FlushPendingWrites();
 }
 
-// The same pick followed by the write-back of the changed files, as one message costs today.
+void BM_GroupPick(benchmark::State& state) { RunPicks(state, false); }
+void BM_GroupPickInMessage(benchmark::State& state) { RunPicks(state, true); }
+
+// The pick followed by the write-back of the changed files, as one message costs today.
 void BM_GroupPickAndWriteBack(benchmark::State& state) {
   DataFolder folder;
   FillStores(folder, static_cast<int>(state.range(0)));
@@ -116,43 +156,6 @@ void BM_GroupPickAndWriteBack(benchmark::State& state) {
     razi::IniStore::Commit();  // what the export does before it returns
   }
   razi::IniStore::StopBackground();
-}
-
-// The same pick with every filter of the sea on: the sender's group first (its share 70 %), no
-// bottle twice (the picker's history full after the first picks) and bottles older than mid-2024
-// left in the sea. Each bottle was thrown in one of 1k groups.
-void BM_GroupPickFiltered(benchmark::State& state) {
-  DataFolder folder;
-  const int bottles = static_cast<int>(state.range(0));
-  FillStores(folder, bottles);
-  std::string groups = "[群号]\r\n";
-  for (int i = 0; i < bottles; ++i) {
-    groups += BottleNumber(i) + "=g" + std::to_string(i % kGroups) + "\r\n";
-  }
-  folder.Write("漂流瓶所在群.ini", groups);
-  // Days from 2024-07-01 to today (the local clock: no time service is set): about half the sea
-  // is older.
-  constexpr std::time_t kJuly2024 = 1719792000;  // 2024-07-01 00:00 UTC
-  const long long since = (std::time(nullptr) - kJuly2024) / 86400;
-  folder.Write("附加设置.ini", "[漂流瓶]\r\n大海范围=本群优先\r\n本群优先比例=70\r\n"
-                             "不重复捡瓶=真\r\n漂流瓶保留天数=" +
-                                 std::to_string(since) + "\r\n");
-  const std::string context, group = "g42", user = UserQQ(4242), sender = "s1";
-  const std::string text = "捡漂流瓶";
-  const razi::GroupMessage message{context, group, user, sender, text, text};
-  razi::SeedRandom(1);
-  // The first pick builds the index; the history fills up; steady state follows.
-  for (int i = 0; i < 300; ++i) razi::PickBottle(message);
-  std::int64_t picks = 0;
-  for (auto _ : state) {
-    razi::PickBottle(message);
-    if (++picks % 4096 == 0) {
-      state.PauseTiming();
-      razi::IniStore::FlushPendingWrites();
-      state.ResumeTiming();
-    }
-  }
-  razi::IniStore::FlushPendingWrites();
 }
 
 // ---- The baseline: every call goes to the file ----------------------------------------------
@@ -214,18 +217,17 @@ void BM_GroupPickProfileFunctions(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GroupPick)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GroupPickFiltered)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMicrosecond);
+// Today's pick and the pick with every filter of the sea on, side by side (second argument 0 and
+// 1), at 1k to 1M bottles.
+void SeaSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"bottles", "filtered"});
+  for (int bottles : {1000, 10000, 100000, 1000000}) {
+    for (int filtered : {0, 1}) b->Args({bottles, filtered});
+  }
+  b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_GroupPick)->Apply(SeaSizes);
+BENCHMARK(BM_GroupPickInMessage)->Apply(SeaSizes);
 BENCHMARK(BM_GroupPickAndWriteBack)
     ->Arg(1000)
     ->Arg(10000)

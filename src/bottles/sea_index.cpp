@@ -25,8 +25,24 @@ constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
 using Key = std::pair<std::int64_t, std::uint32_t>;
 using Order = std::vector<Key>;
 
-// Section names compare without regard to ASCII case, as the store finds them.
+// Section names compare without regard to ASCII case, as the store finds them. Most numbers
+// have no capital letter and are looked up as they are.
 std::string NameKey(std::string_view number) { return gbk::FoldCase(number); }
+bool Folded(std::string_view number) {
+  for (char c : number) {
+    if (c >= 'A' && c <= 'Z') return false;
+  }
+  return true;
+}
+
+// Looks names up as string_view, without making a string of each.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+using NameMap = std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>>;
 
 class Index {
  public:
@@ -73,12 +89,12 @@ class Index {
 
   // The slot of a bottle in the sea; nullopt when it is not there.
   std::optional<std::uint32_t> SlotOf(std::string_view number) const {
-    const auto it = slot_of_.find(NameKey(number));
+    const auto it = Folded(number) ? slot_of_.find(number) : slot_of_.find(NameKey(number));
     if (it == slot_of_.end()) return std::nullopt;
     return it->second;
   }
   const std::vector<std::uint32_t>* OwnSlots(std::string_view author) const {
-    const auto id = author_ids_.find(std::string(author));
+    const auto id = author_ids_.find(author);
     return id == author_ids_.end() ? nullptr : &by_author_[id->second];
   }
 
@@ -113,7 +129,7 @@ class Index {
     std::uint32_t group_id = kNoGroup;
     if (group.empty()) {
       c.order_ = &whole_;
-    } else if (const auto id = group_ids_.find(std::string(group)); id != group_ids_.end()) {
+    } else if (const auto id = group_ids_.find(group); id != group_ids_.end()) {
       group_id = id->second;
       c.order_ = &by_group_[group_id];
     }
@@ -156,7 +172,7 @@ class Index {
     std::uint32_t author = 0;
   };
 
-  static std::uint32_t Intern(std::unordered_map<std::string, std::uint32_t>& ids,
+  static std::uint32_t Intern(NameMap& ids,
                               std::vector<std::vector<Key>>* orders,
                               std::vector<std::vector<std::uint32_t>>* lists,
                               std::string_view name) {
@@ -198,12 +214,12 @@ class Index {
 
   std::vector<Bottle> slots_;
   std::vector<std::uint32_t> free_;
-  std::unordered_map<std::string, std::uint32_t> slot_of_;
+  NameMap slot_of_;
   Order whole_;
   std::vector<Order> by_group_;
-  std::unordered_map<std::string, std::uint32_t> group_ids_;
+  NameMap group_ids_;
   std::vector<std::vector<std::uint32_t>> by_author_;
-  std::unordered_map<std::string, std::uint32_t> author_ids_;
+  NameMap author_ids_;
 };
 
 Index& TheIndex() {

@@ -29,7 +29,7 @@ inline constexpr std::string_view kLastGroupSection = "最近群";
 // each followed by "#", oldest first, at most kPickHistoryLimit of them.
 inline constexpr std::string_view kPickHistoryFile = "漂流瓶捡过记录.ini";
 inline constexpr std::string_view kPickHistorySection = "捡过";
-inline constexpr std::size_t kPickHistoryLimit = 200;
+inline constexpr std::size_t kPickHistoryLimit = 100;
 
 enum class SeaScope { kAll, kGroupFirst, kGroupOnly };
 

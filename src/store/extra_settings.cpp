@@ -8,7 +8,13 @@ namespace razi {
 
 std::int64_t ExtraSettingNumber(std::string_view key, std::int64_t default_value,
                                 std::int64_t lowest, std::int64_t highest) {
-  const std::string text = IniStore::ReadValue(kExtraSettingsFile, kExtraSettingsSection, key, "");
+  return ExtraSettingNumberOf(
+      IniStore::ReadValue(kExtraSettingsFile, kExtraSettingsSection, key, ""), default_value,
+      lowest, highest);
+}
+
+std::int64_t ExtraSettingNumberOf(std::string_view text, std::int64_t default_value,
+                                  std::int64_t lowest, std::int64_t highest) {
   std::size_t start = 0, end = text.size();
   while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
   while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
