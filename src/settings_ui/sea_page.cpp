@@ -25,17 +25,12 @@ void Write(std::string_view key, std::string_view value) {
   IniStore::WriteValue(kExtraSettingsFile, kExtraSettingsSection, key, value);
 }
 
-// A whole number in [lowest, highest] typed in the box (blanks around it dropped).
+// A whole number in [lowest, highest] typed in the box (blanks around it dropped), read as the
+// plugin reads the setting.
 std::optional<std::int64_t> Number(const std::string& text, std::int64_t lowest,
                                    std::int64_t highest) {
-  std::size_t start = text.find_first_not_of(" \t");
-  if (start == std::string::npos) return std::nullopt;
-  const std::string digits = text.substr(start, text.find_last_not_of(" \t") + 1 - start);
-  if (digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) {
-    return std::nullopt;
-  }
-  const std::int64_t value = std::stoll(digits);
-  if (value < lowest || value > highest) return std::nullopt;
+  const std::int64_t value = ExtraSettingNumberOf(text, -1, lowest, highest);
+  if (value < 0) return std::nullopt;
   return value;
 }
 

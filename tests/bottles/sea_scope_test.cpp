@@ -86,6 +86,13 @@ class SeaScopeTest : public InProcessPluginTest {
 constexpr const char* kNoBottles = "当前大海上还没有漂流瓶哦！";
 
 TEST_F(SeaScopeTest, DefaultsDrawTheSectionAtTheScriptedPositionAsBefore) {
+  // The described reply, byte for byte.
+  ScriptRandomDraws({1, 1, 2});
+  EXPECT_EQ(In("g2", "s1", "捡漂流瓶"),
+            V{"[uc=\\ud83c\\udf0f]瓶子编号：2001\r\n[uc=\\ud83c\\udf38]被捡/被赞：1/0\r\n"
+              "[uc=\\ud83d\\udd25]本月热度：★☆☆☆☆\r\n[uc=\\ud83d\\udc99]用户QQ：111111\r\n"
+              "[uc=\\u2764]用户昵称：无\r\n[uc=\\ud83d\\udc9f]瓶子内容：瓶子2001\r\n"
+              "[uc=\\ud83d\\udd52]扔出时间：2024/9/1 08:00"});
   // Positions 2 to 6 of the sea, with no setting and with every setting at its default.
   const V expected{"2001", "2002", "2003", "2004", "2005"};
   for (bool written : {false, true}) {
