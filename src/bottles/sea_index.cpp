@@ -57,8 +57,11 @@ class Index {
       if (!IsBottleNumber(number) || slot_of_.contains(NameKey(number))) continue;
       Insert(number, section.Find(kBottleAuthorKey).value_or(""),
              section.Find(kBottleThrownAtKey).value_or(""),
-             groups.Find(kBottleGroupSection, number).value_or(""));
+             groups.Find(kBottleGroupSection, number).value_or(""), false);
     }
+    // Put in order once: placing each bottle would move half the sea every time.
+    std::sort(whole_.begin(), whole_.end());
+    for (Order& order : by_group_) std::sort(order.begin(), order.end());
     built = true;
   }
 
@@ -69,7 +72,7 @@ class Index {
     if (!section || !IsBottleNumber(number)) return;
     Insert(section->Name(), section->Find(kBottleAuthorKey).value_or(""),
            section->Find(kBottleThrownAtKey).value_or(""),
-           IniStore::ReadValue(kBottleGroupFile, kBottleGroupSection, number, ""));
+           IniStore::ReadValue(kBottleGroupFile, kBottleGroupSection, number, ""), true);
   }
 
   void Remove(std::string_view number) {
@@ -186,12 +189,14 @@ class Index {
     const auto at = std::lower_bound(order.begin(), order.end(), key);
     if (at != order.end() && *at == key) order.erase(at);
   }
-  static void Place(Order& order, const Key& key) {
+  static void Place(Order& order, const Key& key, bool in_order) {
+    if (!in_order) return order.push_back(key);
     order.insert(std::upper_bound(order.begin(), order.end(), key), key);
   }
 
+  // `in_order`: placed where it belongs; otherwise appended, for Build to sort.
   void Insert(std::string_view number, std::string_view author, std::string_view thrown_at,
-              std::string_view group) {
+              std::string_view group, bool in_order) {
     std::uint32_t slot;
     if (free_.empty()) {
       slot = static_cast<std::uint32_t>(slots_.size());
@@ -207,8 +212,8 @@ class Index {
     bottle.group = group.empty() ? kNoGroup : Intern(group_ids_, &by_group_, nullptr, group);
     slot_of_.emplace(NameKey(number), slot);
     const Key key{bottle.time, slot};
-    Place(whole_, key);
-    if (bottle.group != kNoGroup) Place(by_group_[bottle.group], key);
+    Place(whole_, key, in_order);
+    if (bottle.group != kNoGroup) Place(by_group_[bottle.group], key, in_order);
     by_author_[bottle.author].push_back(slot);
   }
 
