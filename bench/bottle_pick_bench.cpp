@@ -91,9 +91,10 @@ void FilterTheSea(const DataFolder& folder, int bottles) {
   // Days from 2024-07-01 to today: about half the sea is older.
   constexpr std::time_t kJuly2024 = 1719792000;  // 2024-07-01 00:00 UTC
   const long long since = (std::time(nullptr) - kJuly2024) / 86400;
-  folder.Write("附加设置.ini", "[漂流瓶]\r\n大海范围=本群优先\r\n本群优先比例=70\r\n"
-                             "不重复捡瓶=真\r\n漂流瓶保留天数=" +
-                                 std::to_string(since) + "\r\n");
+  folder.Write("附加设置.ini",
+               "[漂流瓶]\r\n大海范围=本群优先\r\n本群优先比例=70\r\n"
+               "不重复捡瓶=真\r\n漂流瓶保留天数=" +
+                   std::to_string(since) + "\r\n");
 }
 
 // Group picks by one member in group g42 among range(0) bottles, range(1) = 1 with every filter
@@ -106,8 +107,9 @@ void RunPicks(benchmark::State& state, bool in_message) {
   FillStores(folder, bottles);
   if (state.range(1) != 0) FilterTheSea(folder, bottles);
   // Files are written back by the loop below (every 4096 picks), not by a timer.
-  folder.Write("机器设置.ini",
-               "[接口地址]\r\n网络时间=http://127.0.0.1:1\r\n[存储设置]\r\n写回延迟毫秒=86400000\r\n");
+  folder.Write(
+      "机器设置.ini",
+      "[接口地址]\r\n网络时间=http://127.0.0.1:1\r\n[存储设置]\r\n写回延迟毫秒=86400000\r\n");
   const std::string context, group = "g42", user = UserQQ(4242), sender = "s1";
   const std::string text = "捡漂流瓶";
   const razi::GroupMessage message{context, group, user, sender, text, text};

@@ -1,4 +1,3 @@
-#include "bottles/sea_index.h"
 #include "bottles/moderation.h"
 
 #include <mutex>
@@ -6,6 +5,7 @@
 #include "bottles/bottle_pictures.h"
 #include "bottles/bottle_store.h"
 #include "bottles/reject_reason.h"
+#include "bottles/sea_index.h"
 #include "common/text.h"
 #include "delivery/notification_mail.h"
 #include "host/plugin.h"

@@ -96,8 +96,7 @@ void PickBottle(const GroupMessage& message) {
     }
     return;
   }
-  const std::optional<std::string> number =
-      DrawSeaBottle(*published, message.user, message.group);
+  const std::optional<std::string> number = DrawSeaBottle(*published, message.user, message.group);
   if (!number) {
     Reply(message, kNoBottlesReply);
     return;

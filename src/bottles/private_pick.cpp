@@ -61,9 +61,9 @@ bool PrivatePick(const std::string& context, const std::string& sender, const st
   if (text != "捡漂流瓶") return false;
   const std::int64_t boost = RandomInt(1, 20);
   const auto published = IniStore::Document(kPublishedFile);
-  const std::optional<std::string> number =
-      published->SectionCount() < kFirstPublishedBottle ? std::nullopt
-                                                        : DrawPrivately(*published, sender);
+  const std::optional<std::string> number = published->SectionCount() < kFirstPublishedBottle
+                                                ? std::nullopt
+                                                : DrawPrivately(*published, sender);
   if (!number) {
     SendPrivate(context, sender, kNoBottlesReply);
     return true;
@@ -90,9 +90,9 @@ bool BottleLoopTask(const std::string& context, const std::string& sender,
   StopwatchStart("漂流瓶任务");
   for (std::int64_t i = 1; i <= count; ++i) {
     const auto published = IniStore::Document(kPublishedFile);
-    const std::optional<std::string> number =
-        published->SectionCount() < kFirstPublishedBottle ? std::nullopt
-                                                          : DrawPrivately(*published, sender);
+    const std::optional<std::string> number = published->SectionCount() < kFirstPublishedBottle
+                                                  ? std::nullopt
+                                                  : DrawPrivately(*published, sender);
     if (!number) {
       SendPrivate(context, sender, kNoBottlesReply);
       return true;

@@ -175,8 +175,7 @@ class Index {
     std::uint32_t author = 0;
   };
 
-  static std::uint32_t Intern(NameMap& ids,
-                              std::vector<std::vector<Key>>* orders,
+  static std::uint32_t Intern(NameMap& ids, std::vector<std::vector<Key>>* orders,
                               std::vector<std::vector<std::uint32_t>>* lists,
                               std::string_view name) {
     auto [it, added] = ids.try_emplace(std::string(name), static_cast<std::uint32_t>(ids.size()));
@@ -260,8 +259,8 @@ void WriteHistory(const std::string& user, std::vector<std::string> history,
                   const std::string& picked) {
   history.push_back(picked);
   if (history.size() > kPickHistoryLimit) {
-    history.erase(history.begin(),
-                  history.begin() + static_cast<std::ptrdiff_t>(history.size() - kPickHistoryLimit));
+    history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(
+                                                         history.size() - kPickHistoryLimit));
   }
   std::string text;
   for (const std::string& number : history) text += number + "#";

@@ -1,4 +1,3 @@
-#include "bottles/sea_index.h"
 #include "bottles/throw_bottle.h"
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include "bottles/bottle_pictures.h"
 #include "bottles/bottle_store.h"
 #include "bottles/bottle_text.h"
+#include "bottles/sea_index.h"
 #include "bottles/throw_cooldown.h"
 #include "checkin/points.h"
 #include "common/number.h"

@@ -1,4 +1,3 @@
-#include "bottles/sea_index.h"
 #include "bottles/withdraw_bottle.h"
 
 #include <string>
@@ -7,6 +6,7 @@
 #include "bottles/bottle_places.h"
 #include "bottles/bottle_store.h"
 #include "bottles/command_argument.h"
+#include "bottles/sea_index.h"
 #include "pipeline/reply.h"
 #include "platform/platform.h"
 #include "store/ini_store.h"

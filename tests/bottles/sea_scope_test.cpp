@@ -24,8 +24,8 @@ class SeaScopeTest : public InProcessPluginTest {
     SetIni("机器设置.ini", "网络时间", "缓存秒数", "0");
     web_.AnswerDate("/", "Sat, 21 Sep 2024 06:05:30 GMT");  // 2024年9月21日14时5分30秒 in China
     SetIni("机器设置.ini", "主人QQ", "QQ", "900001");
-    for (const auto& [sender, qq] : {std::pair{"boss", "900001"}, {"s1", "123456"},
-                                     {"s2", "111111"}, {"s3", "222222"}}) {
+    for (const auto& [sender, qq] :
+         {std::pair{"boss", "900001"}, {"s1", "123456"}, {"s2", "111111"}, {"s3", "222222"}}) {
       Bind(sender, qq);
       SetIni("用户使用提示.ini", "提示", qq, "假");
     }
@@ -129,8 +129,9 @@ TEST_F(SeaScopeTest, GroupOnlyNeverShowsAnotherGroupsBottle) {
     ScriptRandomDraws({});
     seen.insert(Shown(In("g1", "s1", "捡漂流瓶")));
   }
-  seen.erase("[uc=\\ud83d\\udca6]当前大海上风浪太大了，漂流瓶差一点就捡到了。请在试试！\r\n"
-             "[uc=\\ud83d\\udc8e]指令：捡漂流瓶");
+  seen.erase(
+      "[uc=\\ud83d\\udca6]当前大海上风浪太大了，漂流瓶差一点就捡到了。请在试试！\r\n"
+      "[uc=\\ud83d\\udc8e]指令：捡漂流瓶");
   EXPECT_EQ(seen, (std::set<std::string>{"2001", "2004", "2005"}));
 
   // The private pick draws from the member's last group: s3 last wrote in g2.
@@ -181,7 +182,8 @@ TEST_F(SeaScopeTest, NoRepeatShowsEveryBottleOnceThenStartsARound) {
   EXPECT_EQ(Shown(Privately("s1", "捡漂流瓶")), "2004");
   EXPECT_EQ(Ini("漂流瓶捡过记录.ini", "捡过", "123456"), "2005#2004#");
   // Only own bottles in the sea: nothing to pick.
-  for (const char* number : {"2002", "2003", "2005"}) In("g1", "boss", std::string("删除") + number);
+  for (const char* number : {"2002", "2003", "2005"})
+    In("g1", "boss", std::string("删除") + number);
   EXPECT_EQ(Pick("g1", "s2", {1}), kNoBottles);
 }
 

@@ -73,7 +73,8 @@ TEST_F(SeaPageTest, AWrongNumberIsNamedAndNothingIsSaved) {
   };
   Click("按钮_附加设置");
   for (const Case& c : cases) {
-    Click("按钮_保存附加设置", {{"编辑框_本群优先比例", c.share}, {"编辑框_漂流瓶保留天数", c.days}});
+    Click("按钮_保存附加设置",
+          {{"编辑框_本群优先比例", c.share}, {"编辑框_漂流瓶保留天数", c.days}});
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{std::string("附加设置|") + c.message})
         << c.share << " / " << c.days;
     EXPECT_EQ(Extra("大海范围"), "<none>");
