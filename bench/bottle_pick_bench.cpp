@@ -1,10 +1,13 @@
 // One group pick ("捡漂流瓶") among N published bottles with 100k users, beside the same pick
 // done the way the Windows profile functions do it: the section names listed from the file, every
-// value read by scanning the file again, every counter written back by rewriting the file.
+// value read by scanning the file again, every counter written back by rewriting the file; and the
+// pick with every sea filter on ("本群优先", "不重复捡瓶", "漂流瓶保留天数") with the bottles in
+// 1k groups.
 //
-//   build/dev/razi_bottle_bench --benchmark_min_time=0.5
+//   build/dev/razi_bottle_pick_bench --benchmark_min_time=0.5
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -27,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kUsers = 100000;
+constexpr int kGroups = 1000;
 
 std::string UserQQ(int i) { return std::to_string(10000000 + i); }
 std::string BottleNumber(int i) { return "100" + std::to_string(i); }
@@ -40,8 +44,10 @@ void FillStores(const DataFolder& folder, int bottles) {
   std::string picks = "[被捡次数]\r\n", likes = "[点赞数量]\r\n", comments = "[评论内容]\r\n";
   for (int i = 0; i < bottles; ++i) {
     const std::string n = BottleNumber(i);
+    // Thrown over the twelve months of 2024.
     sea += "[" + n + "]\r\n用户QQ=" + UserQQ(i % kUsers) +
-           "\r\n瓶子内容=今天天气不错【换行】出去走走\r\n扔出时间=2024年9月21日14时5分30秒\r\n";
+           "\r\n瓶子内容=今天天气不错【换行】出去走走\r\n扔出时间=2024年" +
+           std::to_string(1 + i % 12) + "月" + std::to_string(1 + i % 28) + "日14时5分30秒\r\n";
     picks += n + "=" + std::to_string(i % 200) + "\r\n";
     likes += n + "=" + std::to_string(i % 7) + "\r\n";
     if (i % 10 == 0) {
@@ -73,17 +79,55 @@ void FillStores(const DataFolder& folder, int bottles) {
 
 // ---- The pick through the store ---------------------------------------------------------------
 
-void BM_GroupPick(benchmark::State& state) {
+// Every sea filter on: the sender's group first (its share 70 %), no bottle twice (the picker's
+// history full after the first picks) and bottles older than mid-2024 left in the sea. Each
+// bottle was thrown in one of 1k groups.
+void FilterTheSea(const DataFolder& folder, int bottles) {
+  std::string groups = "[群号]\r\n";
+  for (int i = 0; i < bottles; ++i) {
+    groups += BottleNumber(i) + "=g" + std::to_string(i % kGroups) + "\r\n";
+  }
+  folder.Write("漂流瓶所在群.ini", groups);
+  // Days from 2024-07-01 to today: about half the sea is older.
+  constexpr std::time_t kJuly2024 = 1719792000;  // 2024-07-01 00:00 UTC
+  const long long since = (std::time(nullptr) - kJuly2024) / 86400;
+  folder.Write("附加设置.ini",
+               "[漂流瓶]\r\n大海范围=本群优先\r\n本群优先比例=70\r\n"
+               "不重复捡瓶=真\r\n漂流瓶保留天数=" +
+                   std::to_string(since) + "\r\n");
+}
+
+// Group picks by one member in group g42 among range(0) bottles, range(1) = 1 with every filter
+// on. With `in_message` each pick runs in a message's batch, as the export runs it (each file
+// compared with the disk once), and the batch's journal record is appended apart from the timing.
+// The network clock has no server (a closed local port): the local clock dates the picks.
+void RunPicks(benchmark::State& state, bool in_message) {
   DataFolder folder;
-  FillStores(folder, static_cast<int>(state.range(0)));
-  const std::string context, group = "g1", user = UserQQ(4242), sender = "s1";
+  const int bottles = static_cast<int>(state.range(0));
+  FillStores(folder, bottles);
+  if (state.range(1) != 0) FilterTheSea(folder, bottles);
+  // Files are written back by the loop below (every 4096 picks), not by a timer.
+  folder.Write(
+      "机器设置.ini",
+      "[接口地址]\r\n网络时间=http://127.0.0.1:1\r\n[存储设置]\r\n写回延迟毫秒=86400000\r\n");
+  const std::string context, group = "g42", user = UserQQ(4242), sender = "s1";
   const std::string text = "捡漂流瓶";
   const razi::GroupMessage message{context, group, user, sender, text, text};
   razi::SeedRandom(1);
-  razi::PickBottle(message);  // the first pick parses the files; steady state follows
+  // The first pick parses the files (and builds the index); the history fills up; steady state
+  // follows.
+  for (int i = 0; i < 300; ++i) razi::PickBottle(message);
+  razi::IniStore::FlushPendingWrites();
+  if (in_message) razi::IniStore::StartBackground();  // a commit appends to the journal only
   std::int64_t picks = 0;
   for (auto _ : state) {
+    if (in_message) razi::IniStore::BeginBatch();
     razi::PickBottle(message);
+    if (in_message) {
+      state.PauseTiming();
+      razi::IniStore::Commit();
+      state.ResumeTiming();
+    }
     if (++picks % 4096 == 0) {
       // The write-back happens once per message after the handlers; it is measured apart.
       state.PauseTiming();
@@ -91,10 +135,14 @@ void BM_GroupPick(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  if (in_message) razi::IniStore::StopBackground();
   razi::IniStore::FlushPendingWrites();
 }
 
-// The same pick followed by the write-back of the changed files, as one message costs today.
+void BM_GroupPick(benchmark::State& state) { RunPicks(state, false); }
+void BM_GroupPickInMessage(benchmark::State& state) { RunPicks(state, true); }
+
+// The pick followed by the write-back of the changed files, as one message costs today.
 void BM_GroupPickAndWriteBack(benchmark::State& state) {
   DataFolder folder;
   FillStores(folder, static_cast<int>(state.range(0)));
@@ -171,7 +219,17 @@ void BM_GroupPickProfileFunctions(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GroupPick)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// Today's pick and the pick with every filter of the sea on, side by side (second argument 0 and
+// 1), at 1k to 1M bottles.
+void SeaSizes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"bottles", "filtered"});
+  for (int bottles : {1000, 10000, 100000, 1000000}) {
+    for (int filtered : {0, 1}) b->Args({bottles, filtered});
+  }
+  b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_GroupPick)->Apply(SeaSizes);
+BENCHMARK(BM_GroupPickInMessage)->Apply(SeaSizes);
 BENCHMARK(BM_GroupPickAndWriteBack)
     ->Arg(1000)
     ->Arg(10000)

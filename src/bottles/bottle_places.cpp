@@ -1,6 +1,7 @@
 #include "bottles/bottle_places.h"
 
 #include "bottles/bottle_store.h"
+#include "bottles/sea_index.h"
 #include "store/date_time_text.h"
 #include "store/http_date.h"
 #include "store/ini_document.h"
@@ -67,7 +68,9 @@ std::optional<std::int64_t> ThrowSeconds(std::string_view stored) {
 
 void TakeOutOfSea(std::string_view number, const std::string& author) {
   if (!IsBottleNumber(number)) return;
+  SeaChange sea_change;
   IniStore::DeleteSection(kPublishedFile, number);
+  sea_change.Removed(number);
   IniStore::DeleteSection(kRecommendedFile, number);
   const std::string latest =
       IniStore::ReadValue(kLatestPublishedFile, kLatestPublishedSection, author, "");

@@ -6,6 +6,7 @@
 #include "bottles/bottle_replies.h"
 #include "bottles/bottle_store.h"
 #include "bottles/reject_reason.h"
+#include "bottles/sea_index.h"
 #include "common/text.h"
 #include "delivery/notification_mail.h"
 #include "host/plugin.h"
@@ -95,10 +96,12 @@ void Reply(const GroupMessage& message, std::string text) {
 void DeleteCommand(const GroupMessage& message) {
   const std::string number = ReplaceAll(message.text, "删除", "");
   // Only a bottle that is in the sea can be deleted; the counter section never.
+  SeaChange sea_change;
   const bool present =
       IsBottleNumber(number) && IniStore::Document(kPublishedFile)->FindSection(number).has_value();
   if (present && IniStore::DeleteSection(kPublishedFile, number)) {
     RemoveBottleReplies(number);
+    sea_change.Removed(number);
     return Reply(message, "编号：【" + number + "】\r\n" + EmojiText("\\u2705") + "删除成功！");
   }
   Reply(message, EmojiText("\\u274c") + "删除失败！请检查瓶子编号是否正确。");
@@ -190,12 +193,14 @@ ApproveOutcome ApproveBottle(std::string_view number, ModerationEntry entry,
 
   // Picking takes the first section of the sea for the counter: a sea started afresh (its file
   // removed while bottles waited) gets the counter before its first bottle.
+  SeaChange sea_change;
   if (!IniStore::Document(kPublishedFile)->FindSection(kBottleCountSection)) {
     IniStore::WriteValue(kPublishedFile, kBottleCountSection, kBottleCountKey, "0");
   }
   IniStore::WriteValue(kPublishedFile, number, kBottleAuthorKey, *author);
   IniStore::WriteValue(kPublishedFile, number, kBottleContentKey, content);
   IniStore::WriteValue(kPublishedFile, number, kBottleThrownAtKey, thrown_at);
+  sea_change.Added(number);
   if (picture_url.size() > kShortestPictureUrl) {
     // The picture kept since the throw; a bottle queued without one is fetched now.
     const std::optional<bool> kept = PublishWaitingPicture(number);
@@ -233,6 +238,7 @@ RejectOutcome RejectBottle(std::string_view number, ModerationEntry entry,
   outcome.result = RejectOutcome::Result::kRejected;
   if (rejected) rejected();
   IniStore::DeleteSection(kReviewQueueFile, number);
+  DropBottleGroup(number);
   DiscardWaitingPicture(number);
   RemoveBottleReplies(number);
   decision.unlock();

@@ -3,12 +3,14 @@
 #include "bottles/bottle_display.h"
 #include "bottles/bottle_store.h"
 #include "bottles/likes_and_comments.h"
+#include "bottles/sea_index.h"
 #include "checkin/profile.h"
 #include "common/random.h"
 #include "pipeline/identity.h"
 #include "pipeline/reply.h"
 #include "store/ini_store.h"
 #include "store/usage_stats.h"
+#include "web/network_clock.h"
 
 namespace razi {
 namespace {
@@ -58,6 +60,17 @@ std::optional<std::string> DrawBottleNumber(const IniDocument& store, std::size_
   return std::string(store.SectionAt(position - 1)->Name());
 }
 
+std::optional<std::string> DrawSeaBottle(const IniDocument& published, const std::string& user,
+                                         const std::string& group) {
+  SeaPick pick{user, group, ReadSeaSettings(), 0};
+  if (pick.settings.Plain()) return DrawBottleNumber(published, kFirstPublishedBottle);
+  if (pick.settings.keep_days > 0) {
+    const DateTime now = StampNow();
+    pick.now = SecondsOf(now.year, now.month, now.day, now.hour, now.minute, now.second);
+  }
+  return DrawFromSea(pick);
+}
+
 void PickBottle(const GroupMessage& message) {
   if (message.text != "捡漂流瓶") return;
   const std::int64_t storm = RandomInt(1, 50);
@@ -83,7 +96,11 @@ void PickBottle(const GroupMessage& message) {
     }
     return;
   }
-  const std::optional<std::string> number = DrawBottleNumber(*published, kFirstPublishedBottle);
+  const std::optional<std::string> number = DrawSeaBottle(*published, message.user, message.group);
+  if (!number) {
+    Reply(message, kNoBottlesReply);
+    return;
+  }
   PickSteps(message, *published, *number);
 }
 

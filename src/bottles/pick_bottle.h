@@ -21,6 +21,12 @@ void WishBottles(const GroupMessage& message);
 // the number of sections.
 std::optional<std::string> DrawBottleNumber(const IniDocument& store, std::size_t first);
 
+// The bottle a pick shows from the sea `published` for `user` in `group` (empty: none known):
+// with the sea settings at their defaults DrawBottleNumber from position 2 (one draw), otherwise
+// DrawFromSea (sea_index.h). nullopt when there is no bottle to pick.
+std::optional<std::string> DrawSeaBottle(const IniDocument& published, const std::string& user,
+                                         const std::string& group);
+
 // The published store has its counter section first; its bottles start at position 2.
 inline constexpr std::size_t kFirstPublishedBottle = 2;
 

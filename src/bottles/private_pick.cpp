@@ -3,6 +3,7 @@
 #include "bottles/bottle_display.h"
 #include "bottles/bottle_store.h"
 #include "bottles/pick_bottle.h"
+#include "bottles/sea_settings.h"
 #include "checkin/profile.h"
 #include "common/number.h"
 #include "common/random.h"
@@ -42,13 +43,27 @@ void PrivatePickSteps(const std::string& context, const std::string& sender,
               picture);
 }
 
+// The member a private sender is for the sea's settings: the bound UserQQ, else the sender.
+std::string PrivateMember(const std::string& sender) {
+  std::string user = GetBoundQQ(sender);
+  return user == "无" ? sender : user;
+}
+
+// A bottle for a private pick: the sea's settings apply, "本群" being the member's last group.
+std::optional<std::string> DrawPrivately(const IniDocument& published, const std::string& sender) {
+  const std::string user = PrivateMember(sender);
+  return DrawSeaBottle(published, user, LastGroup(user));
+}
+
 }  // namespace
 
 bool PrivatePick(const std::string& context, const std::string& sender, const std::string& text) {
   if (text != "捡漂流瓶") return false;
   const std::int64_t boost = RandomInt(1, 20);
   const auto published = IniStore::Document(kPublishedFile);
-  const std::optional<std::string> number = DrawBottleNumber(*published, kFirstPublishedBottle);
+  const std::optional<std::string> number = published->SectionCount() < kFirstPublishedBottle
+                                                ? std::nullopt
+                                                : DrawPrivately(*published, sender);
   if (!number) {
     SendPrivate(context, sender, kNoBottlesReply);
     return true;
@@ -75,7 +90,9 @@ bool BottleLoopTask(const std::string& context, const std::string& sender,
   StopwatchStart("漂流瓶任务");
   for (std::int64_t i = 1; i <= count; ++i) {
     const auto published = IniStore::Document(kPublishedFile);
-    const std::optional<std::string> number = DrawBottleNumber(*published, kFirstPublishedBottle);
+    const std::optional<std::string> number = published->SectionCount() < kFirstPublishedBottle
+                                                  ? std::nullopt
+                                                  : DrawPrivately(*published, sender);
     if (!number) {
       SendPrivate(context, sender, kNoBottlesReply);
       return true;

@@ -8,6 +8,7 @@
 #include "bottles/bottle_pictures.h"
 #include "bottles/bottle_store.h"
 #include "bottles/bottle_text.h"
+#include "bottles/sea_index.h"
 #include "bottles/throw_cooldown.h"
 #include "checkin/points.h"
 #include "common/number.h"
@@ -175,7 +176,10 @@ void ThrowBottle(const GroupMessage& message) {
 
   AddToCounter(kUserBottleCountsFile, kThrowsCountSection, message.user);
   AddToCounter(kDailyGameLimitFile, kDailyThrowsSection, message.user);
+  KeepBottleGroup(number, message.group);
+  SeaChange count_change;  // the counter lives in the sea's file
   AddToCounter(kPublishedFile, kBottleCountSection, kBottleCountKey);
+  count_change.Done();
 
   SetPoints(message.user, DecimalText(*charged));
   RecordThrowMoment(message.user, now);

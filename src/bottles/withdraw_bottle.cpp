@@ -7,6 +7,7 @@
 #include "bottles/bottle_replies.h"
 #include "bottles/bottle_store.h"
 #include "bottles/command_argument.h"
+#include "bottles/sea_index.h"
 #include "pipeline/reply.h"
 #include "platform/platform.h"
 #include "store/ini_store.h"
@@ -46,6 +47,7 @@ void WithdrawBottle(const GroupMessage& message) {
   TakeOutOfSea(number, message.user);
   IniStore::DeleteSection(kReportFile, number);
   RemoveBottleReplies(places.name);
+  DropBottleGroup(number);
   const std::string picture = BottlePicturePath(number);
   if (!picture.empty()) platform::RemoveFile(picture);
   Reply(message, "编号：【" + number + "】\r\n漂流瓶已撤回！");

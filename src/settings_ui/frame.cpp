@@ -10,6 +10,7 @@
 #include "settings_ui/menu_page.h"
 #include "settings_ui/other_page.h"
 #include "settings_ui/review_page.h"
+#include "settings_ui/sea_page.h"
 
 namespace razi::settings_ui {
 
@@ -22,6 +23,7 @@ const std::vector<RowButton>& RowButtons() {
       {3, "按钮_游戏设定", "游戏设定", "游戏设定"},
       {3, "按钮_审核漂流瓶", "审核漂流瓶", "审核漂流瓶"},
       {3, "按钮_敬请期待_游戏", "敬请期待", ""},
+      {3, "按钮_附加设置", "附加设置", "附加设置"},  // razi's own
       {4, "按钮_娱乐设置", "娱乐设置", "娱乐设置"},
       {4, "按钮_敬请期待_娱乐1", "敬请期待", ""},
       {4, "按钮_敬请期待_娱乐2", "敬请期待", ""},
@@ -62,6 +64,7 @@ void InitialiseFrame(PanelModel& model) {
   InitialiseGamePage(model);
   InitialiseReviewPage(model);
   InitialiseOtherPage(model);
+  InitialiseSeaPage(model);
 }
 
 void PressSideButton(PanelModel& model, int number) {
@@ -96,6 +99,8 @@ bool PressRowButton(PanelModel& model, std::string_view control) {
       OpenMenuPage(model);
     } else if (page == "审核漂流瓶") {
       OpenReviewPage(model);
+    } else if (page == "附加设置") {
+      OpenSeaPage(model);
     } else {
       ShowInnerPage(model, button.main_page, page);
     }

@@ -15,6 +15,7 @@
 #include "settings_ui/menu_page.h"
 #include "settings_ui/other_page.h"
 #include "settings_ui/review_page.h"
+#include "settings_ui/sea_page.h"
 #include "store/ini_store.h"
 
 namespace razi::settings_ui {
@@ -49,6 +50,8 @@ const std::map<std::string, Action, std::less<>>& Buttons() {
     table["按钮_菜单变量"] = simple(&ShowMenuVariables);
     table["按钮_保存游戏设定"] = simple(&SaveGamePage);
     table["按钮_漂流瓶刷新列表"] = simple(&RefreshReviewList);
+    table["按钮_保存附加设置"] = simple(&SaveSeaPage);
+    table["选择框_不重复捡瓶"] = simple(&ToggleNoRepeat);
     table["按钮_通过漂流瓶"] = simple(&ApproveSelectedBottle);
     table["按钮_拒绝漂流瓶"] = simple(&RejectSelectedBottle);
     for (const char* box : {"选择框_发送通知", "选择框_发送邮件"}) {
@@ -89,6 +92,8 @@ const std::map<std::string, Action, std::less<>>& Lists() {
        [](PanelModel& model, const PanelEvent& event) { SelectMenuRow(model, event.index); }},
       {"组合框_提交方式",
        [](PanelModel& model, const PanelEvent& event) { ChooseSubmitMethod(model, event.index); }},
+      {"组合框_大海范围",
+       [](PanelModel& model, const PanelEvent& event) { ChooseSeaScope(model, event.index); }},
       {kReviewList,
        [](PanelModel& model, const PanelEvent& event) { SelectReviewRow(model, event.index); }},
       {kReplyList,

@@ -14,7 +14,12 @@ std::int64_t ExtraSettingNumber(std::string_view key, std::int64_t default_value
 std::int64_t ExtraSettingNumber(std::string_view section, std::string_view key,
                                 std::int64_t default_value, std::int64_t lowest,
                                 std::int64_t highest) {
-  const std::string text = IniStore::ReadValue(kExtraSettingsFile, section, key, "");
+  return ExtraSettingNumberOf(IniStore::ReadValue(kExtraSettingsFile, section, key, ""),
+                              default_value, lowest, highest);
+}
+
+std::int64_t ExtraSettingNumberOf(std::string_view text, std::int64_t default_value,
+                                  std::int64_t lowest, std::int64_t highest) {
   std::size_t start = 0, end = text.size();
   while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
   while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;

@@ -18,5 +18,8 @@ std::int64_t ExtraSettingNumber(std::string_view key, std::int64_t default_value
 std::int64_t ExtraSettingNumber(std::string_view section, std::string_view key,
                                 std::int64_t default_value, std::int64_t lowest,
                                 std::int64_t highest);
+// The same reading of a value already read.
+std::int64_t ExtraSettingNumberOf(std::string_view text, std::int64_t default_value,
+                                  std::int64_t lowest, std::int64_t highest);
 
 }  // namespace razi

@@ -26,6 +26,10 @@ struct PendingOp {
   std::string section, key, value;
 };
 
+// Every kept file's contents carry a number no other contents had (see IniStore::Generation).
+std::atomic<std::uint64_t> last_generation{0};
+std::uint64_t NextGeneration() { return ++last_generation; }
+
 struct CachedFile {
   std::string path;
   std::string name;  // relative to the data folder, as the journal names it
@@ -38,6 +42,7 @@ struct CachedFile {
   // Appended by every write, taken from the front by checkpoints: a deque moves no op as it grows.
   std::deque<PendingOp> pending;
   bool checkpointing = false;  // being written by the checkpoint thread outside the lock
+  std::uint64_t generation = NextGeneration();  // new at every read from disk and every change
 };
 
 using Clock = std::chrono::steady_clock;
@@ -212,6 +217,7 @@ void Reload(CachedFile& f, const platform::FileStamp& stamp) {
   for (const PendingOp& op : f.pending) Apply(doc, op);
   f.doc = std::make_shared<IniDocument>(std::move(doc));
   f.stamp = stamp;
+  f.generation = NextGeneration();
 }
 
 std::string NameInFolder(const Cache& cache, const std::string& path) {
@@ -292,6 +298,7 @@ CachedFile& Fresh(Cache& cache, std::unique_lock<std::mutex>& lock, const std::s
 
 // The document for changing: a copy when a reader still holds the current one.
 IniDocument& Writable(CachedFile& f) {
+  f.generation = NextGeneration();
   if (f.doc.use_count() > 1) f.doc = std::make_shared<IniDocument>(*f.doc);
   return *f.doc;
 }
@@ -917,6 +924,15 @@ std::shared_ptr<const IniDocument> IniStore::Document(std::string_view file) {
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
   return Fresh(cache, lock, *path).doc;
+}
+
+std::uint64_t IniStore::Generation(std::string_view file) {
+  std::optional<std::string> path = ResolvePath(file);
+  if (!path) return 0;
+  Cache& cache = TheCache();
+  std::unique_lock lock(cache.mutex);
+  UseCurrentFolder(cache, lock);
+  return Fresh(cache, lock, *path).generation;
 }
 
 void IniStore::BeginBatch() { current_batch = ++last_batch; }

@@ -102,6 +102,11 @@ class IniStore {
   // The document does not change afterwards, later writes make a new one.
   static std::shared_ptr<const IniDocument> Document(std::string_view file);
 
+  // A number that changes whenever the file's contents may have changed: at every change made
+  // through the store and every read from disk (another writer's edit, a restored file). Equal
+  // numbers mean the same contents; no two contents of any file share one. 0 for a name the
+  // store refuses.
+  static std::uint64_t Generation(std::string_view file);
   // The folder every file name is relative to (GBK, with a trailing separator); empty until set.
   static void SetDataFolder(std::string folder);
   static const std::string& DataFolder();

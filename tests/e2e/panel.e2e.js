@@ -16,8 +16,8 @@ const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const {
-  check, runChecks, startFakeService, startWebService, dataDir, writeData, writeSettings, readSettings, startHost, stopHost,
-  openBrowser, closeBrowser, control, expectBox, dismissBox, shot, until, valueIs, readData,
+  check, runChecks, startFakeService, startWebService, dataDir, writeData, readData, writeSettings, readSettings, startHost, stopHost,
+  openBrowser, closeBrowser, control, expectBox, dismissBox, shot, until, valueIs,
 } = require('./harness').setup();
 
 // True once nothing listens on the port any more.
@@ -161,6 +161,24 @@ check('success: home page, glow, navigation, saving every page, closing', async 
       await control(page, '按钮_' + row).click();
       await page.locator('[data-control="按钮_' + row + '"].selected').waitFor();
     }
+
+    // razi's own settings page beside the game settings: the sea's settings.
+    await control(page, '侧边按钮_游戏设定').click();
+    await control(page, '按钮_附加设置').click();
+    await page.locator('.inner.shown[data-inner="附加设置"]').waitFor();
+    assert.equal(await control(page, '编辑框_本群优先比例').inputValue(), '70');
+    assert.equal(await control(page, '编辑框_漂流瓶保留天数').inputValue(), '0');
+    assert.equal(await control(page, '选择框_不重复捡瓶').isChecked(), false);
+    await control(page, '组合框_大海范围').selectOption({ index: 2 });
+    await control(page, '选择框_不重复捡瓶').click();
+    await until(() => control(page, '选择框_不重复捡瓶').isChecked(), 'the no-repeat box ticked');
+    await control(page, '编辑框_漂流瓶保留天数').fill('90');
+    await shot(page, '3-附加设置');
+    await control(page, '按钮_保存附加设置').click();
+    await expectBox(page, '保存成功！');
+    await dismissBox(page);
+    assert.match(readData(runDir, '附加设置.ini'),
+      /\[漂流瓶\]\r\n大海范围=仅本群\r\n本群优先比例=70\r\n不重复捡瓶=真\r\n漂流瓶保留天数=90\r\n/);
 
     // Basic settings.
     await control(page, '侧边按钮_基本设置').click();
