@@ -229,7 +229,8 @@ check('success: home page, glow, navigation, saving every page, closing', async 
     await control(page, '按钮_保存签到扩展').click();
     await expectBox(page, '保存失败：签到日开始小时必须是0到23的整数！');
     await dismissBox(page);
-    assert.equal(fs.existsSync(path.join(dataDir(runDir), '附加设置.ini')), false, 'nothing saved');
+    // The sea page above already saved its section of the file.
+    assert.doesNotMatch(readData(runDir, '附加设置.ini'), /\[签到\]/, 'nothing saved');
     await control(page, '编辑框_签到日开始小时').fill('4');
     await control(page, '编辑框_补签消耗积分').fill('50');
     await control(page, '编辑框_连续签到奖励').fill('7=20#30=100');
