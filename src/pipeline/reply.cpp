@@ -76,4 +76,10 @@ void SendKeptLogLines(const std::string& context) {
   for (const std::string& line : lines) Host().LogOutput(context, line);
 }
 
+void DiscardKeptLogLines() {
+  KeptLogLines& kept = Kept();
+  std::lock_guard lock(kept.mutex);
+  kept.lines.clear();
+}
+
 }  // namespace razi

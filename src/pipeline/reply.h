@@ -31,5 +31,7 @@ void WriteLog(std::string_view text);
 void WriteLogWhenConnected(std::string_view text);
 // Sends the kept lines with this context (the pipeline calls it when a message gives one).
 void SendKeptLogLines(const std::string& context);
+// Drops the kept lines (a plugin started afresh in the same process, as the tests do).
+void DiscardKeptLogLines();
 
 }  // namespace razi

@@ -7,6 +7,7 @@
 #include "games/delay_pumping.h"
 #include "host/plugin.h"
 #include "pipeline/current_context.h"
+#include "pipeline/reply.h"
 #include "platform/platform.h"
 #include "store/ini_document.h"
 #include "store/ini_store.h"
@@ -41,6 +42,8 @@ sim::SimHost& InProcessPluginTest::Host() {
 void InProcessPluginTest::SetUp() {
   IniStore::ResetCache();
   ResetNetworkClock();
+  // Lines an earlier test's start kept for the host's log are not this test's.
+  DiscardKeptLogLines();
   SetEnv("RAZI_RUN_DIR", run_dir_.Path());
   previous_wait_ = ReplaceWait([this](std::int64_t ms) { waits_.push_back(ms); });
   Host().OverrideContext(std::nullopt);
