@@ -36,9 +36,8 @@ SeaSettings ReadSeaSettings() {
 
 void NoteLastGroup(const std::string& user, const std::string& group) {
   if (group.empty() || ReadScope() == SeaScope::kAll) return;
-  if (IniStore::ReadValue(kLastGroupFile, kLastGroupSection, user, "") != group) {
-    IniStore::WriteValue(kLastGroupFile, kLastGroupSection, user, group);
-  }
+  // The store leaves a key that already holds the value alone (no journal record, no write).
+  IniStore::WriteValue(kLastGroupFile, kLastGroupSection, user, group);
 }
 
 std::string LastGroup(std::string_view user) {
