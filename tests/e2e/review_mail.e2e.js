@@ -103,7 +103,9 @@ check('game settings and moderation: save, approve, a stale row refused, reject'
     await control(page, '选择框_发送通知').click();
     await control(page, '选择框_发送邮件').click();
     await h.until(() => /\[审核通过通知类型\]\r\n发送通知=真\r\n发送邮件=真\r\n/.test(h.readData(runDir, '机器设置.ini')), 'both decision settings on');
-    assert.equal(await control(page, '选择框_发送邮件').isChecked(), true);
+    // The answer to the first click may land after the second tick and show the model of
+    // that moment; the answer to the second one ticks it again.
+    await h.until(() => control(page, '选择框_发送邮件').isChecked(), 'the mail box shown ticked');
     await rowOf(page, '1007').click();
     await h.valueIs(page, '漂流瓶信息', '>>>>>漂流瓶审核信息<<<<<\n\n漂流瓶编号：1007\n漂流瓶内容：第一行\n第二行\n用户QQ：123456\n' +
       '用户昵称：小明\n扔出时间：2024年9月21日14时5分30秒\n图片地址：暂无');
