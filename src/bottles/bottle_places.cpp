@@ -53,6 +53,12 @@ BottlePlaces FindBottle(std::string_view number) {
   return places;
 }
 
+std::optional<std::string> SeaOrRecommendedAuthor(std::string_view number, std::string& name) {
+  if (!IsBottleNumber(number)) return std::nullopt;
+  if (auto author = AuthorIn(kPublishedFile, number, name)) return author;
+  return AuthorIn(kRecommendedFile, number, name);
+}
+
 std::optional<std::int64_t> ThrowSeconds(std::string_view stored) {
   const std::optional<DateTime> moment = ParseDateTimeText(stored);
   if (!moment) return std::nullopt;

@@ -28,6 +28,9 @@ struct BottlePlaces {
   bool Anywhere() const { return queued || published || recommended; }
 };
 BottlePlaces FindBottle(std::string_view number);
+// The author of a bottle in the sea, or failing that in the recommended store, looking no
+// further; `name` receives the number as that store spells it.
+std::optional<std::string> SeaOrRecommendedAuthor(std::string_view number, std::string& name);
 
 // The stored throw time as seconds (China time taken as UTC); nullopt when it is no date-time.
 std::optional<std::int64_t> ThrowSeconds(std::string_view stored);

@@ -87,22 +87,25 @@ std::vector<Entry> BottleThreads(std::string_view bottle) {
 
 // ---- Settings -------------------------------------------------------------------------------
 
-std::string ExtraSettingText(std::string_view key) {
-  return IniStore::ReadValue(kExtraSettingsFile, kExtraSettingsSection, key, "");
-}
+// The three reply settings, read once for a message.
+struct ReplySettings {
+  bool enabled = true;
+  std::int64_t daily_limit = 20;
+  bool private_notices = false;
+};
 
-bool RepliesEnabled() {
-  const std::string value = ExtraSettingText(kRepliesEnabledKey);
-  return value != "假" && value != "0";
-}
-
-std::int64_t DailyReplyLimit() {
-  return ExtraSettingNumber(kDailyRepliesKey, 20, 0, 1'000'000'000);
-}
-
-bool PrivateNotices() {
-  const std::string value = ExtraSettingText(kPrivateReplyNoticeKey);
-  return value == "真" || value == "1";
+ReplySettings ReadReplySettings() {
+  auto text = [](std::string_view key) {
+    return IniStore::ReadValue(kExtraSettingsFile, kExtraSettingsSection, key, "");
+  };
+  ReplySettings settings;
+  const std::string enabled = text(kRepliesEnabledKey);
+  settings.enabled = enabled != "假" && enabled != "0";
+  if (!settings.enabled) return settings;
+  settings.daily_limit = ExtraSettingNumberOf(text(kDailyRepliesKey), 20, 0, 1'000'000'000);
+  const std::string private_notices = text(kPrivateReplyNoticeKey);
+  settings.private_notices = private_notices == "真" || private_notices == "1";
+  return settings;
 }
 
 // ---- Helpers --------------------------------------------------------------------------------
@@ -172,8 +175,8 @@ std::int64_t RepliesToday(std::string_view user, std::string_view today) {
   return ParseLeadingInteger(std::string_view(stored).substr(star + 1)).value_or(0);
 }
 
-void CountReplyToday(std::string_view user, const std::string& today) {
-  const std::int64_t sent = RepliesToday(user, today);
+// `sent` is what RepliesToday gave before the reply was stored.
+void CountReplyToday(std::string_view user, const std::string& today, std::int64_t sent) {
   IniStore::WriteValue(kRepliesFile, kTodaySection, user, today + "*" + DecimalText(sent + 1));
 }
 
@@ -215,9 +218,9 @@ struct Answerable {
   bool queued = false;
 };
 Answerable AnswerableBottle(std::string_view number) {
-  const BottlePlaces places = FindBottle(number);
-  Answerable bottle{places.name, places.published ? places.published : places.recommended,
-                    places.queued.has_value()};
+  Answerable bottle;
+  bottle.author = SeaOrRecommendedAuthor(number, bottle.name);
+  if (!bottle.author) bottle.queued = FindBottle(number).queued.has_value();
   return bottle;
 }
 
@@ -243,16 +246,16 @@ std::string PrivateTarget(const std::string& user) {
   return sender;
 }
 
-void Tell(const GroupMessage& message, const std::string& user, const std::string& text,
-          const DateTime& now) {
+void Tell(const GroupMessage& message, const ReplySettings& settings, const std::string& user,
+          const std::string& text, const DateTime& now) {
   AddNotification(user, text, now);
-  if (!PrivateNotices()) return;
+  if (!settings.private_notices) return;
   const std::string target = PrivateTarget(user);
   if (!target.empty()) Host().SendPrivateMessage(message.context, target, text);
 }
 
-void RememberSender(const GroupMessage& message) {
-  if (!PrivateNotices()) return;
+void RememberSender(const GroupMessage& message, const ReplySettings& settings) {
+  if (!settings.private_notices) return;
   if (IniStore::ReadValue(kRepliesFile, kPrivateTargetSection, message.user, "") !=
       message.sender) {
     IniStore::WriteValue(kRepliesFile, kPrivateTargetSection, message.user, message.sender);
@@ -336,16 +339,19 @@ bool SplitNumber(std::string_view rest, std::string& number, std::string_view& t
   return true;
 }
 
-// The checks shared by every message sent; the refusal, or nullopt.
-std::optional<std::string> SendRefusal(const std::string& user, const std::string& other,
-                                       std::string_view today) {
+// The checks shared by every message sent; the refusal, or nullopt. `sent` receives the replies
+// the member sent today.
+std::optional<std::string> SendRefusal(const ReplySettings& settings, const std::string& user,
+                                       const std::string& other, std::string_view today,
+                                       std::int64_t& sent) {
   if (BlockOf(Blocks(other), user)) return std::string(kBlockedByOtherReply);
   const std::vector<Block> mine = Blocks(user);
   if (const Block* block = BlockOf(mine, other)) {
     return "你已屏蔽对方，发送【解除屏蔽" + block->number + "】后才能回复！";
   }
-  const std::int64_t limit = DailyReplyLimit();
-  if (RepliesToday(user, today) >= limit) {
+  const std::int64_t limit = settings.daily_limit;
+  sent = RepliesToday(user, today);
+  if (sent >= limit) {
     return "今天的回复次数已用完（每天最多" + DecimalText(limit) + "条），明天再来吧！";
   }
   return std::nullopt;
@@ -356,7 +362,8 @@ std::string AnswerHint(const std::string& number) { return "（发送：回复" 
 // ---- The commands ---------------------------------------------------------------------------
 
 void ReplyToBottle(const GroupMessage& message) {
-  if (!RepliesEnabled()) return Reply(message, kClosedReply);
+  const ReplySettings settings = ReadReplySettings();
+  if (!settings.enabled) return Reply(message, kClosedReply);
   std::string_view rest = AfterWord(message, kReplyToBottle);
   std::size_t length = 0;
   while (length < rest.size() && IsAsciiAlnum(rest[length])) ++length;
@@ -383,13 +390,16 @@ void ReplyToBottle(const GroupMessage& message) {
   if (author == message.user) return Reply(message, "不能回复自己的漂流瓶哦！");
   const DateTime now = StampNow();
   const std::string today = DayOf(now);
-  if (auto refusal = SendRefusal(message.user, author, today)) return Reply(message, *refusal);
+  std::int64_t sent_today = 0;
+  if (auto refusal = SendRefusal(settings, message.user, author, today, sent_today)) {
+    return Reply(message, *refusal);
+  }
 
-  RememberSender(message);
+  RememberSender(message, settings);
   const std::string number = StoreMessage(bottle, message.user, false, text, now);
   if (number.empty()) return Reply(message, "回复发送失败，请稍后再试！");
-  CountReplyToday(message.user, today);
-  Tell(message, author,
+  CountReplyToday(message.user, today, sent_today);
+  Tell(message, settings, author,
        "漂流瓶ID：" + bottle + "收到回复【" + number + "】：" + text + AnswerHint(number), now);
   Reply(message, "回复成功！\r\n回复编号：" + number +
                      "\r\n对方回复后会发到【我的通知】\r\n查看对话：查看回复 " + bottle);
@@ -399,7 +409,8 @@ void AnswerInThread(const GroupMessage& message) {
   std::string number;
   std::string_view rest;
   if (!SplitNumber(AfterWord(message, kAnswer), number, rest)) return;
-  if (!RepliesEnabled()) return Reply(message, kClosedReply);
+  const ReplySettings settings = ReadReplySettings();
+  if (!settings.enabled) return Reply(message, kClosedReply);
   const std::optional<ThreadOf> thread = ResolveForMember(number, message.user);
   if (!thread) return Reply(message, "未找到这条回复！\r\n例如：回复 5 谢谢你");
   const std::string text = StorableReply(rest);
@@ -409,20 +420,21 @@ void AnswerInThread(const GroupMessage& message) {
   }
   const DateTime now = StampNow();
   const std::string today = DayOf(now);
-  if (auto refusal = SendRefusal(message.user, thread->other, today)) {
+  std::int64_t sent_today = 0;
+  if (auto refusal = SendRefusal(settings, message.user, thread->other, today, sent_today)) {
     return Reply(message, *refusal);
   }
 
-  RememberSender(message);
+  RememberSender(message, settings);
   const std::string sent =
       StoreMessage(thread->bottle, thread->entry.replier, thread->member_is_author, text, now);
   if (sent.empty()) return Reply(message, "回复发送失败，请稍后再试！");
-  CountReplyToday(message.user, today);
+  CountReplyToday(message.user, today, sent_today);
   const std::string notice =
       thread->member_is_author
           ? "你回复的漂流瓶ID：" + thread->bottle + "的作者回复了你【" + sent + "】：" + text
           : "漂流瓶ID：" + thread->bottle + "收到回复【" + sent + "】：" + text;
-  Tell(message, thread->other, notice + AnswerHint(sent), now);
+  Tell(message, settings, thread->other, notice + AnswerHint(sent), now);
   Reply(message, "回复成功！\r\n回复编号：" + sent + "\r\n查看对话：查看回复 " + thread->bottle);
 }
 
