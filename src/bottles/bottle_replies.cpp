@@ -583,7 +583,7 @@ StoredReply Stored(const IniDocument& file, const std::string& bottle, const Ent
 
 }  // namespace
 
-std::vector<StoredReply> NewestReplies(std::size_t limit, std::size_t& total) {
+std::vector<StoredReply> NewestReplies(std::size_t skip, std::size_t limit, std::size_t& total) {
   std::vector<StoredReply> rows;
   auto file = IniStore::Document(kRepliesFile);
   total = 0;
@@ -597,11 +597,18 @@ std::vector<StoredReply> NewestReplies(std::size_t limit, std::size_t& total) {
   for (const IniDocument::Entry& entry : numbers) {
     order.emplace_back(ParseLeadingInteger(entry.key).value_or(0), entry.value);
   }
-  const std::size_t shown = std::min(limit, order.size());
-  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown), order.end(),
-                    [](const auto& a, const auto& b) { return a.first > b.first; });
+  const std::size_t first = std::min(skip, order.size());
+  const std::size_t end = first + std::min(limit, order.size() - first);
+  const auto newer = [](const auto& a, const auto& b) { return a.first > b.first; };
+  // The newest `end` in order, without sorting the rest.
+  if (first > 0) {
+    std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(first),
+                     order.end(), newer);
+  }
+  std::partial_sort(order.begin() + static_cast<std::ptrdiff_t>(first),
+                    order.begin() + static_cast<std::ptrdiff_t>(end), order.end(), newer);
   std::map<std::string, std::vector<Entry>, std::less<>> bottles;
-  for (std::size_t i = 0; i < shown; ++i) {
+  for (std::size_t i = first; i < end; ++i) {
     const std::string number = DecimalText(order[i].first);
     const std::string bottle(order[i].second);
     auto found = bottles.find(bottle);

@@ -52,9 +52,9 @@ struct StoredReply {
   std::string text;
   std::string reported_by;  // empty when not reported
 };
-// The newest messages of every bottle, newest first, at most `limit`; `total` is the count of the
-// reply numbers that still name a message.
-std::vector<StoredReply> NewestReplies(std::size_t limit, std::size_t& total);
+// The messages of every bottle, newest first: at most `limit` of them after the newest `skip`;
+// `total` is the count of the reply numbers that still name a message.
+std::vector<StoredReply> NewestReplies(std::size_t skip, std::size_t limit, std::size_t& total);
 // One message by its reply number; nullopt when it is not stored.
 std::optional<StoredReply> FindStoredReply(std::string_view number);
 

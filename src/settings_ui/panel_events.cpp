@@ -50,6 +50,8 @@ const std::map<std::string, Action, std::less<>>& Buttons() {
     table["按钮_菜单变量"] = simple(&ShowMenuVariables);
     table["按钮_保存游戏设定"] = simple(&SaveGamePage);
     table["按钮_漂流瓶刷新列表"] = simple(&RefreshReviewList);
+    table[kOlderReplies] = simple(&ShowOlderReplies);
+    table[kNewerReplies] = simple(&ShowNewerReplies);
     table["按钮_保存附加设置"] = simple(&SaveSeaPage);
     table["选择框_不重复捡瓶"] = simple(&ToggleNoRepeat);
     table["按钮_通过漂流瓶"] = simple(&ApproveSelectedBottle);

@@ -49,6 +49,12 @@ void PanelModel::SetSelected(std::string_view name, bool selected) {
   Changed();
 }
 
+void PanelModel::SetEnabled(std::string_view name, bool enabled) {
+  std::lock_guard lock(mutex_);
+  At(name).enabled = enabled;
+  Changed();
+}
+
 void PanelModel::SetVisible(std::string_view name, bool visible) {
   std::lock_guard lock(mutex_);
   At(name).visible = visible;

@@ -53,6 +53,7 @@ class PanelModel {
   void SetText(std::string_view name, std::string text);
   void SetSelected(std::string_view name, bool selected);
   void SetVisible(std::string_view name, bool visible);
+  void SetEnabled(std::string_view name, bool enabled);
   void SetColor(std::string_view name, std::string color);
   void SetRows(std::string_view name, std::vector<std::vector<std::string>> rows);
   void SetItems(std::string_view name, std::vector<std::string> items);

@@ -1,11 +1,13 @@
 #include "settings_ui/review_page.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "bottles/bottle_replies.h"
 #include "bottles/bottle_store.h"
 #include "bottles/moderation.h"
+#include "common/number.h"
 #include "common/text.h"
 #include "pipeline/identity.h"
 #include "settings_ui/frame.h"
@@ -41,16 +43,43 @@ Rows QueueRows() {
   return rows;
 }
 
+// The replies page shown, from 0 for the newest (kept for the handlers).
+constexpr std::string_view kReplyPageKey = "回复页";
+
+std::size_t ReplyPage(const PanelModel& model) {
+  return static_cast<std::size_t>(ParseLeadingInteger(model.Stored(kReplyPageKey)).value_or(0));
+}
+
+// The replies list at the page kept (the last page when it has become shorter).
 void FillReplies(PanelModel& model) {
+  std::size_t page = ReplyPage(model);
   std::size_t total = 0;
+  std::vector<StoredReply> replies = NewestReplies(page * kShownReplies, kShownReplies, total);
+  const std::size_t pages = std::max<std::size_t>(1, (total + kShownReplies - 1) / kShownReplies);
+  if (page >= pages) {
+    page = pages - 1;
+    replies = NewestReplies(page * kShownReplies, kShownReplies, total);
+  }
   Rows rows;
-  for (const StoredReply& reply : NewestReplies(kShownReplies, total)) {
+  for (const StoredReply& reply : replies) {
     rows.push_back({reply.number, reply.bottle, reply.by_author ? "作者" : "回复者", reply.text,
                     reply.reported_by.empty() ? "" : "被举报"});
   }
-  model.SetText(kReplyCaption, "漂流瓶回复：共" + std::to_string(total) + "条，显示最新" +
-                                   std::to_string(rows.size()) + "条（选中查看双方QQ）");
+  model.SetStored(kReplyPageKey, std::to_string(page));
+  model.SetText(kReplyCaption, "漂流瓶回复：共" + std::to_string(total) + "条，第" +
+                                   std::to_string(page + 1) + "/" + std::to_string(pages) +
+                                   "页（选中查看双方QQ）");
   model.SetRows(kReplyList, std::move(rows));
+  model.SetIndex(kReplyList, -1);
+  model.SetEnabled(kNewerReplies, page > 0);
+  model.SetEnabled(kOlderReplies, page + 1 < pages);
+}
+
+void TurnReplyPage(PanelModel& model, bool older) {
+  const std::size_t page = ReplyPage(model);
+  if (!older && page == 0) return;
+  model.SetStored(kReplyPageKey, std::to_string(older ? page + 1 : page - 1));
+  FillReplies(model);
 }
 
 void FillList(PanelModel& model) {
@@ -91,6 +120,8 @@ void InitialiseReviewPage(PanelModel& model) {
   model.SetText(kReviewInfo, std::string(kInfoHeader) + "\r\n");
   model.SetText("按钮_漂流瓶刷新列表", "刷新列表");
   model.SetText("按钮_通过漂流瓶", "√通过");
+  model.SetText(kNewerReplies, "上一页");
+  model.SetText(kOlderReplies, "下一页");
   model.SetText("按钮_拒绝漂流瓶", "╳拒绝");
   for (const DecisionBox& box : kDecisionBoxes) model.SetText(box.control, box.caption);
 }
@@ -103,6 +134,9 @@ void OpenReviewPage(PanelModel& model) {
   }
   FillList(model);
 }
+
+void ShowOlderReplies(PanelModel& model) { TurnReplyPage(model, true); }
+void ShowNewerReplies(PanelModel& model) { TurnReplyPage(model, false); }
 
 void RefreshReviewList(PanelModel& model) {
   FillList(model);

@@ -15,7 +15,10 @@ inline constexpr const char* kReviewInfo = "漂流瓶信息";
 // The anonymous replies of every bottle, newest first (read only), with its caption.
 inline constexpr const char* kReplyList = "回复列表框";
 inline constexpr const char* kReplyCaption = "标签_回复列表";
+// Shown a page at a time, the newest page first, with a button to each side.
 inline constexpr std::size_t kShownReplies = 200;
+inline constexpr const char* kOlderReplies = "按钮_回复下一页";
+inline constexpr const char* kNewerReplies = "按钮_回复上一页";
 
 void InitialiseReviewPage(PanelModel& model);
 // The row button: shows the page, ticks the boxes whose setting is "真" (never unticks one) and
@@ -27,6 +30,9 @@ void RefreshReviewList(PanelModel& model);
 void SelectReviewRow(PanelModel& model, int index);
 // A reply row picked: the message with both sides' numbers in the information box.
 void SelectReplyRow(PanelModel& model, int index);
+// "下一页" / "上一页" of the replies list: the next older or newer page.
+void ShowOlderReplies(PanelModel& model);
+void ShowNewerReplies(PanelModel& model);
 // A decision check box clicked: it flips and its setting is written at once.
 void ToggleDecisionSetting(PanelModel& model, const char* control);
 // "√通过" / "╳拒绝" on the selected row. A row whose bottle no longer waits in the queue (decided

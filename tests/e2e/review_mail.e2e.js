@@ -194,7 +194,7 @@ check('the review area lists the anonymous replies of every bottle; a row shows 
     const replies = () => page.$$eval('[data-control="回复列表框"] tbody tr', (trs) => trs.map((tr) => Array.from(tr.cells).map((td) => td.textContent)));
     await h.until(async () => (await replies()).length === 2, 'two reply rows');
     assert.deepEqual(await replies(), [['2', '1001', '作者', '谢谢你的回复', ''], ['1', '1001', '回复者', '你好呀，陌生人', '被举报']]);
-    assert.equal(await control(page, '标签_回复列表').textContent(), '漂流瓶回复：共2条，显示最新2条（选中查看双方QQ）');
+    assert.equal(await control(page, '标签_回复列表').textContent(), '漂流瓶回复：共2条，第1/1页（选中查看双方QQ）');
     await page.locator('[data-control="回复列表框"] tbody tr', { hasText: '你好呀' }).click();
     const info = await (async () => {
       await h.until(async () => (await control(page, '漂流瓶信息').inputValue()).includes('回复编号：1'), 'the reply details');

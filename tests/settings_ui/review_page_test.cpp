@@ -276,9 +276,10 @@ TEST_F(ReviewPageTest, TheCheckBoxesWriteAtOnceAndOpeningNeverUnticksThem) {
   EXPECT_TRUE(model_.Get("选择框_发送通知").selected);
 }
 
-// The replies list: the newest 200 messages of all bottles, newest first, with the count of all;
-// a row whose bottle took its threads along meanwhile fills the list again.
-TEST_F(ReviewPageTest, TheRepliesListShowsTheNewestMessagesOfEveryBottle) {
+// The replies list: the messages of all bottles, newest first, 200 to a page, with the count of
+// all; a row whose bottle took its threads along meanwhile fills the list again, keeping the page
+// while it still exists.
+TEST_F(ReviewPageTest, TheRepliesListShowsEveryMessageAPageAtATimeNewestFirst) {
   const char* file = "漂流瓶回复.ini";
   std::string lists[2];
   for (int n = 1; n <= 250; ++n) {
@@ -299,17 +300,40 @@ TEST_F(ReviewPageTest, TheRepliesListShowsTheNewestMessagesOfEveryBottle) {
   EXPECT_EQ(rows[1], (std::vector<std::string>{"249", "1001", "作者", "第249条", ""}));
   EXPECT_EQ(rows[199][0], "51");
   EXPECT_EQ(model_.Text(settings_ui::kReplyCaption),
-            "漂流瓶回复：共250条，显示最新200条（选中查看双方QQ）");
+            "漂流瓶回复：共250条，第1/2页（选中查看双方QQ）");
+  EXPECT_FALSE(model_.Get(settings_ui::kNewerReplies).enabled);
+  EXPECT_TRUE(model_.Get(settings_ui::kOlderReplies).enabled);
+
+  // The older page holds the rest; the newer one comes back.
+  Click(settings_ui::kOlderReplies);
+  Rows older = model_.Get(settings_ui::kReplyList).rows;
+  ASSERT_EQ(older.size(), 50u);
+  EXPECT_EQ(older[0][0], "50");
+  EXPECT_EQ(older[49][0], "1");
+  EXPECT_EQ(model_.Text(settings_ui::kReplyCaption),
+            "漂流瓶回复：共250条，第2/2页（选中查看双方QQ）");
+  EXPECT_TRUE(model_.Get(settings_ui::kNewerReplies).enabled);
+  EXPECT_FALSE(model_.Get(settings_ui::kOlderReplies).enabled);
+  Click(settings_ui::kOlderReplies);  // past the last page: it stays
+  EXPECT_EQ(model_.Get(settings_ui::kReplyList).rows, older);
+  Click(settings_ui::kNewerReplies);
+  EXPECT_EQ(model_.Get(settings_ui::kReplyList).rows, rows);
 
   Select(settings_ui::kReplyList, 1);
   EXPECT_EQ(model_.Text(settings_ui::kReviewInfo),
             std::string(kHeader) +
                 "\r\n\r\n回复编号：249\r\n漂流瓶编号：1001\r\n作者QQ：123456\r\n回复者QQ：222222"
                 "\r\n发送方：作者（123456）\r\n发送时间：2024/9/21 14:05\r\n回复内容：第249条\r\n举报：无");
+  // Row 0 of the older page is gone with its bottle: the list fills again, on the page that is
+  // left.
+  Click(settings_ui::kOlderReplies);
   RemoveBottleReplies("1002");
   Select(settings_ui::kReplyList, 0);
   EXPECT_EQ(model_.Get(settings_ui::kReplyList).rows.size(), 125u);
   EXPECT_EQ(model_.Get(settings_ui::kReplyList).rows[0][0], "249");
+  EXPECT_EQ(model_.Text(settings_ui::kReplyCaption),
+            "漂流瓶回复：共125条，第1/1页（选中查看双方QQ）");
+  EXPECT_FALSE(model_.Get(settings_ui::kOlderReplies).enabled);
 }
 
 }  // namespace
