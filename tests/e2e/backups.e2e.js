@@ -45,7 +45,7 @@ check('backups: make, restore a changed data folder, delete after confirming', a
     // A backup of the bottle as it is.
     await control(page, '按钮_新建备份').click();
     await page.locator('#modal').waitFor({ state: 'visible' });
-    assert.match(await page.locator('#modal-text').textContent(), /^数据备份完成！\n位置：.*数据备份\/\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d/);
+    assert.match(await page.locator('#modal-text').textContent(), /^数据备份完成！\r\n位置：.*数据备份\/\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d/);
     assert.equal(await page.locator('#modal-cancel').isVisible(), false, 'a report has no cancel button');
     await h.dismissBox(page);
     await h.until(async () => (await rows(page)).length === 1, 'one backup listed');
@@ -62,14 +62,14 @@ check('backups: make, restore a changed data folder, delete after confirming', a
     // Restore: the confirmation box first, then the report.
     await page.locator('[data-control="备份列表框"] tbody tr').first().click();
     await control(page, '按钮_恢复备份').click();
-    await h.expectBox(page, '确定恢复备份' + made[0] + '吗？\n当前数据会先另做一份备份，然后整个数据文件夹换成这个备份的内容。');
+    await h.expectBox(page, '确定恢复备份' + made[0] + '吗？\r\n当前数据会先另做一份备份，然后整个数据文件夹换成这个备份的内容。');
     assert.equal(await page.locator('#modal-cancel').isVisible(), true, 'the confirmation box has a cancel button');
     await shot(page, '6-备份恢复-确认恢复');
     await control(page, '消息框_确定').click();
+    await h.until(async () => /^(已恢复备份|恢复备份失败)/.test(await page.locator('#modal-text').textContent()), 'the restore reported');
     await notBusy(page);
-    await page.locator('#modal').waitFor({ state: 'visible' });
     const report = await page.locator('#modal-text').textContent();
-    assert.match(report, new RegExp('^已恢复备份' + made[0] + '（\\d+个文件，[0-9.]+K?B）\\n恢复前的数据已备份为\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d(_\\d+)?$'));
+    assert.match(report, new RegExp('^已恢复备份' + made[0] + '（\\d+个文件，[0-9.]+K?B）\\r\\n恢复前的数据已备份为\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d(_\\d+)?$'));
     await shot(page, '6-备份恢复-恢复完成');
     await h.dismissBox(page);
     await h.until(async () => (await rows(page)).length === 2, 'the safety backup listed');
@@ -97,7 +97,9 @@ check('backups: make, restore a changed data folder, delete after confirming', a
     await control(page, '按钮_删除备份').click();
     await h.expectBox(page, '确定删除备份' + safety + '吗？删除后无法找回。');
     await control(page, '消息框_确定').click();
-    await h.expectBox(page, '已删除备份' + safety);
+    // The confirmation box gives way to the report.
+    await h.until(async () => (await page.locator('#modal-text').textContent()) === '已删除备份' + safety, 'the deletion reported');
+    assert.equal(await page.locator('#modal-cancel').isVisible(), false, 'the report has no cancel button');
     await h.dismissBox(page);
     assert.deepEqual(backupsOnDisk(runDir), [made[0]]);
     assert.deepEqual((await rows(page)).map((r) => r[0]), [made[0]]);
