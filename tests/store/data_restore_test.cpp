@@ -108,6 +108,7 @@ TEST_F(RestoreTest, AnOlderBackupWithoutManifestNeedsItsSettingsFile) {
 struct Faults {
   int copies_before_failure = -1;  // -1: never
   int renames_before_failure = -1;
+  bool renames_stay_failing = false;  // every rename from the failing one on fails
   int copies = 0, renames = 0;
   RestoreSteps Steps() {
     RestoreSteps steps = PlatformRestoreSteps();
@@ -121,7 +122,10 @@ struct Faults {
       return real.copy_file(from, to);
     };
     steps.rename = [this, real](const std::string& from, const std::string& to, bool folder) {
-      if (renames++ == renames_before_failure) return false;
+      const int n = renames++;
+      if (n == renames_before_failure ||
+          (renames_stay_failing && renames_before_failure >= 0 && n > renames_before_failure))
+        return false;
       return real.rename(from, to, folder);
     };
     return steps;
@@ -195,6 +199,29 @@ TEST_F(RestoreTest, EveryFailureLeavesTheDataFolderAsItWas) {
     fs::remove_all(BackupPath());
     fs::copy(backup_copy, BackupPath(), fs::copy_options::recursive);
   }
+}
+
+TEST_F(RestoreTest, WhenTheSwapCannotBeUndoneTheReportNamesTheSafetyBackup) {
+  ChangeData();
+  const Tree data = Data();
+  // The disk refuses every rename from the second of the backup's entries on.
+  Faults faults{.renames_before_failure = 5, .renames_stay_failing = true};
+  const RestoreResult result = RestoreBackup(backup_, kLater, faults.Steps());
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.data_changed);
+  EXPECT_EQ(RestoreReportText(backup_, result),
+            "恢复备份失败：无法移动" + std::string(result.failure.substr(std::string("无法移动").size())) +
+                "\r\n数据文件夹未能还原，请停止机器人后按说明手动恢复备份2024-09-22_08-00-00。");
+  // The safety backup holds the data as it was, and the helper folders stay for inspection.
+  Tree safety = FolderTree(File("数据备份/2024-09-22_08-00-00"));
+  safety.erase(U("备份清单.txt"));
+  EXPECT_EQ(safety, data);
+  EXPECT_TRUE(fs::is_directory(File("数据备份/恢复前数据.恢复中")));
+  // The next restore clears them away and, with the disk working again, restores.
+  const RestoreResult again = RestoreBackup(backup_, {2024, 9, 22, 9, 0, 0});
+  ASSERT_TRUE(again.ok) << U(again.failure);
+  EXPECT_EQ(Data(), at_backup_);
+  EXPECT_FALSE(fs::exists(File("数据备份/恢复前数据.恢复中")));
 }
 
 TEST_F(RestoreTest, RunningMessagesThatDoNotEndInTimeStopTheRestore) {
