@@ -2,7 +2,13 @@
 // text), runs its handler, commits its changes to the store's journal and returns. Messages and
 // events are handled only while the plugin holds its data folder (host/data_folder_gate.h). Nothing thrown
 // inside ever reaches the host: it is caught here and logged.
+//
+// Every export but "unload" and "settings" runs in a message turn (store/message_hold.h), so a
+// restore from the settings window holds them off while it swaps the data folder's files. The
+// settings export only opens the window. Unload takes no turn: it first joins the window's
+// threads (a restore running among them ends first) and then lets the folder go.
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "host/data_folder_gate.h"
@@ -13,6 +19,7 @@
 #include "pipeline/reply.h"
 #include "settings_ui/panel.h"
 #include "store/ini_store.h"
+#include "store/message_hold.h"
 
 #if defined(_WIN32) && defined(__i386__)
 // Undecorated names come from razi.def, which maps each GBK name to these functions.
@@ -28,8 +35,12 @@ namespace {
 
 std::string Arg(const char* text) { return text == nullptr ? std::string() : std::string(text); }
 
+enum class Turn { kTake, kNone };
+
 template <typename Result, typename Work>
-Result Guarded(Result on_failure, Work&& work) {
+Result Guarded(Result on_failure, Work&& work, Turn turn = Turn::kTake) {
+  std::optional<razi::MessageTurn> taken;
+  if (turn == Turn::kTake) taken.emplace();
   Result result = on_failure;
   try {
     razi::IniStore::BeginBatch();
@@ -96,14 +107,14 @@ int RaziUnload(Text) {
     razi::settings_ui::ShutdownSettingsPanel();
     razi::ReleaseDataFolder();
     return 0;
-  });
+  }, Turn::kNone);
 }
 
 int RaziSettings(Text) {
   return Guarded(0, [] {
     razi::settings_ui::OpenSettingsPanel();
     return 0;
-  });
+  }, Turn::kNone);
 }
 
 int RaziGroupMessage(Text context, Text group, Text sender, Text text, Text) {

@@ -1,5 +1,6 @@
 #include "settings_ui/frame.h"
 
+#include "settings_ui/backup_page.h"
 #include "settings_ui/basic_page.h"
 #include "settings_ui/checkin_page.h"
 #include "settings_ui/custom_api_page.h"
@@ -32,7 +33,7 @@ const std::vector<RowButton>& RowButtons() {
       {5, "按钮_敬请期待_查询2", "敬请期待", ""},
       {6, "按钮_其他设置", "其他设置", "其他设置"},
       {6, "按钮_群发广播", "群发广播", "群发广播"},
-      {6, "按钮_敬请期待_其他", "敬请期待", ""},
+      {6, "按钮_备份恢复", "备份恢复", "备份恢复"},  // razi's own
   };
   return buttons;
 }
@@ -65,6 +66,7 @@ void InitialiseFrame(PanelModel& model) {
   InitialiseReviewPage(model);
   InitialiseOtherPage(model);
   InitialiseSeaPage(model);
+  InitialiseBackupPage(model);
 }
 
 void PressSideButton(PanelModel& model, int number) {
@@ -101,6 +103,8 @@ bool PressRowButton(PanelModel& model, std::string_view control) {
       OpenReviewPage(model);
     } else if (page == "附加设置") {
       OpenSeaPage(model);
+    } else if (page == "备份恢复") {
+      OpenBackupPage(model);
     } else {
       ShowInnerPage(model, button.main_page, page);
     }

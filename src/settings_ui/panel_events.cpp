@@ -4,6 +4,7 @@
 #include <map>
 #include <string_view>
 
+#include "settings_ui/backup_page.h"
 #include "settings_ui/basic_page.h"
 #include "settings_ui/checkin_page.h"
 #include "settings_ui/custom_api_page.h"
@@ -69,6 +70,10 @@ const std::map<std::string, Action, std::less<>>& Buttons() {
     table["按钮_发送邮件"] = simple(&SendTestMail);
     table["按钮_查绑"] = simple(&LookUpBinding);
     table["按钮_备份数据"] = simple(&PressBackup);
+    table["按钮_刷新备份"] = simple(&RefreshBackupList);
+    table["按钮_新建备份"] = simple(&MakeBackupFromPage);
+    table["按钮_删除备份"] = simple(&AskToDeleteBackup);
+    table["按钮_恢复备份"] = simple(&AskToRestoreBackup);
     for (const char* idle : {"检测版本", "点击更新", kMinimiseButton}) {
       table[idle] = [](PanelModel&, const PanelEvent&) {};
     }
@@ -100,6 +105,8 @@ const std::map<std::string, Action, std::less<>>& Lists() {
        [](PanelModel& model, const PanelEvent& event) { SelectReviewRow(model, event.index); }},
       {kReplyList,
        [](PanelModel& model, const PanelEvent& event) { SelectReplyRow(model, event.index); }},
+      {kBackupList,
+       [](PanelModel& model, const PanelEvent& event) { SelectBackupRow(model, event.index); }},
   };
   return lists;
 }
@@ -110,6 +117,10 @@ EventResult Dispatch(PanelModel& model, const PanelEvent& event) {
   if (event.control == kCloseButton && event.action == "click") return EventResult::kClose;
   if (event.control == kMessageBoxControl && event.action == "dismiss") {
     model.DismissMessage();
+    return EventResult::kHandled;
+  }
+  if (event.control == kMessageBoxControl && event.action == "confirm") {
+    if (auto action = model.TakeConfirmedAction()) action(model);
     return EventResult::kHandled;
   }
   const bool modal = !model.Messages().empty() || model.Busy();

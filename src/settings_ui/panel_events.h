@@ -13,7 +13,7 @@ inline constexpr const char* kMessageBoxControl = "消息框";
 
 struct PanelEvent {
   std::string control;  // the control's name (GBK)
-  std::string action;   // "click", "select" (a list row or item, see index), "dismiss"
+  std::string action;   // "click", "select" (a list row or item, see index), "dismiss", "confirm"
   int index = -1;
   // The edit boxes' texts at the moment of the action (GBK, line breaks as CR LF); they are
   // written into the model before the action runs, as a window's boxes hold what was typed.

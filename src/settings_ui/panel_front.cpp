@@ -277,7 +277,8 @@ std::string PanelFront::StateJson(PanelModel& model) {
   if (messages.empty()) {
     state["box"] = nullptr;
   } else {
-    state["box"] = {{"title", Utf8(messages.front().title)}, {"text", Utf8(messages.front().text)}};
+    state["box"] = {{"title", Utf8(messages.front().title)}, {"text", Utf8(messages.front().text)},
+                    {"confirm", static_cast<bool>(messages.front().on_confirm)}};
   }
   nlohmann::ordered_json open = nlohmann::ordered_json::array();
   for (const std::string& url : model.TakeAddresses()) open.push_back(Utf8(url));

@@ -147,8 +147,24 @@ Glow PanelModel::GetGlow() const {
 
 void PanelModel::ShowMessage(std::string title, std::string text) {
   std::lock_guard lock(mutex_);
-  messages_.push_back(MessageBox{std::move(title), std::move(text)});
+  messages_.push_back(MessageBox{std::move(title), std::move(text), {}});
   Changed();
+}
+
+void PanelModel::AskToConfirm(std::string title, std::string text,
+                              std::function<void(PanelModel&)> action) {
+  std::lock_guard lock(mutex_);
+  messages_.push_back(MessageBox{std::move(title), std::move(text), std::move(action)});
+  Changed();
+}
+
+std::function<void(PanelModel&)> PanelModel::TakeConfirmedAction() {
+  std::lock_guard lock(mutex_);
+  if (messages_.empty()) return {};
+  std::function<void(PanelModel&)> action = std::move(messages_.front().on_confirm);
+  messages_.erase(messages_.begin());
+  Changed();
+  return action;
 }
 
 std::vector<MessageBox> PanelModel::Messages() const {

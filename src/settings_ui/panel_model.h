@@ -32,9 +32,13 @@ struct Control {
 // The layer shown while a long action runs; its text says what is being done.
 inline constexpr const char* kBusyControl = "处理中";
 
+class PanelModel;
+
 struct MessageBox {
   std::string title;
   std::string text;
+  // A box asking to confirm ("确定" and "取消"): run when "确定" is pressed. Empty for a plain box.
+  std::function<void(PanelModel&)> on_confirm;
 };
 
 struct Glow {
@@ -82,6 +86,10 @@ class PanelModel {
   // The boxes not yet dismissed, oldest first; the first one is the one shown.
   std::vector<MessageBox> Messages() const;
   void DismissMessage();
+  // A box with "确定" and "取消"; "确定" runs `action`, "取消" only closes the box.
+  void AskToConfirm(std::string title, std::string text, std::function<void(PanelModel&)> action);
+  // Closes the shown box and gives its confirm action (empty for a plain box or none).
+  std::function<void(PanelModel&)> TakeConfirmedAction();
   void OpenAddress(std::string url);
   std::vector<std::string> TakeAddresses();
 

@@ -8,55 +8,67 @@
 #include "platform/platform.h"
 #include "store/extra_settings.h"
 #include "store/ini_store.h"
+#include "store/store_journal.h"
 
 namespace razi {
 namespace {
 
-std::string Join(const std::string& folder, std::string_view name) {
-  return folder + platform::kPathSeparator + std::string(name);
-}
-
-// Removes a folder with everything in it; false when something stayed.
-bool RemoveTree(const std::string& folder) {
-  for (const platform::FolderEntry& file : platform::ListFiles(folder))
-    platform::RemoveFile(Join(folder, file.name));
-  for (const std::string& sub : platform::ListFolders(folder)) RemoveTree(Join(folder, sub));
-  return platform::RemoveEmptyFolder(folder);
-}
-
-struct CopyState {
-  std::uint64_t bytes = 0;
-  std::uint64_t files = 0;
-  std::string failure;
-};
-
-// Copies the files and folders of `from` into the existing folder `to`. `skip` names a folder
-// of `from` that is left out. A file that is gone by the time it is copied (a temporary file
-// renamed meanwhile) is no failure.
-bool CopyTree(const std::string& from, const std::string& to, std::string_view skip,
-              const std::string& shown, CopyState& state) {
+void CopyTreeIn(const std::string& from, const std::string& to,
+                const std::function<bool(std::string_view)>& leave_out, const std::string& shown,
+                const std::string& relative, CopyState& state, const CopyFunction& copy,
+                bool& ok) {
   for (const platform::FolderEntry& file : platform::ListFiles(from)) {
-    const std::string source = Join(from, file.name);
-    const std::string target = Join(to, file.name);
-    if (!platform::CopyFileBytes(source, target)) {
+    if (leave_out && leave_out(file.name)) continue;
+    const std::string source = JoinPath(from, file.name);
+    const std::string target = JoinPath(to, file.name);
+    if (!copy(source, target)) {
       if (!platform::StatFile(source).exists) continue;
       state.failure = "无法复制文件" + shown + file.name;
-      return false;
+      ok = false;
+      return;
     }
-    state.bytes += platform::StatFile(target).size;
+    if (state.describe) {
+      std::optional<ManifestFile> described = DescribeFile(target);
+      if (!described) {
+        state.failure = "无法读取复制的文件" + shown + file.name;
+        ok = false;
+        return;
+      }
+      described->path = relative + file.name;
+      state.bytes += described->size;
+      state.copied.push_back(std::move(*described));
+    } else {
+      state.bytes += platform::StatFile(target).size;
+    }
     ++state.files;
   }
   for (const std::string& sub : platform::ListFolders(from)) {
-    if (!skip.empty() && sub == skip) continue;
-    const std::string target = Join(to, sub);
+    if (leave_out && leave_out(sub)) continue;
+    const std::string target = JoinPath(to, sub);
     if (!platform::MakeDirectory(target)) {
       state.failure = "无法创建文件夹" + shown + sub;
-      return false;
+      ok = false;
+      return;
     }
-    if (!CopyTree(Join(from, sub), target, {}, shown + sub + platform::kPathSeparator, state))
-      return false;
+    CopyTreeIn(JoinPath(from, sub), target, {}, shown + sub + platform::kPathSeparator,
+               relative + sub + "/", state, copy, ok);
+    if (!ok) return;
   }
-  return true;
+}
+
+char HexDigit(unsigned value) { return "0123456789abcdef"[value & 15]; }
+
+std::string ManifestText(const std::vector<ManifestFile>& files) {
+  std::string text;
+  for (const ManifestFile& file : files) {
+    text += std::to_string(file.size);
+    text += ' ';
+    for (int shift = 60; shift >= 0; shift -= 4) text += HexDigit(unsigned(file.hash >> shift));
+    text += ' ';
+    text += file.path;
+    text += "\r\n";
+  }
+  return text;
 }
 
 std::string StampName(const DateTime& m) {
@@ -94,11 +106,10 @@ std::optional<BackupKey> KeyOf(std::string_view name) {
 
 }  // namespace
 
-BackupResult BackupDataFolder(const DateTime& moment) {
+BackupResult BackupDataFolder(const DateTime& moment, std::string_view spare) {
   BackupResult result;
-  std::string root = IniStore::DataFolder();
-  while (root.size() > 1 && (root.back() == '\\' || root.back() == '/')) root.pop_back();
-  if (root.empty() || !platform::DirectoryExists(root)) {
+  const std::string root = DataFolderRoot();
+  if (root.empty()) {
     result.failure = "找不到数据文件夹";
     return result;
   }
@@ -106,33 +117,39 @@ BackupResult BackupDataFolder(const DateTime& moment) {
   IniStore::Commit();
   IniStore::FlushPendingWrites();
 
-  const std::string backups = Join(root, kBackupFolder);
+  const std::string backups = JoinPath(root, kBackupFolder);
   if (!platform::DirectoryExists(backups) && !platform::MakeDirectory(backups)) {
     result.failure = "无法创建文件夹" + std::string(kBackupFolder);
     return result;
   }
   // What an interrupted backup left is no backup.
   for (const std::string& folder : platform::ListFolders(backups)) {
-    if (folder.ends_with(kUnfinishedBackupSuffix)) RemoveTree(Join(backups, folder));
+    if (folder.ends_with(kUnfinishedBackupSuffix)) RemoveTree(JoinPath(backups, folder));
   }
 
   const std::string stamp = StampName(moment);
   std::string name = stamp;
-  for (int n = 2; platform::DirectoryExists(Join(backups, name)) ||
-                  platform::DirectoryExists(Join(backups, name + std::string(kUnfinishedBackupSuffix)));
+  for (int n = 2; platform::DirectoryExists(JoinPath(backups, name)) ||
+                  platform::DirectoryExists(JoinPath(backups, name + std::string(kUnfinishedBackupSuffix)));
        ++n) {
     name = stamp + "_" + std::to_string(n);
   }
-  const std::string unfinished = Join(backups, name + std::string(kUnfinishedBackupSuffix));
-  const std::string finished = Join(backups, name);
+  const std::string unfinished = JoinPath(backups, name + std::string(kUnfinishedBackupSuffix));
+  const std::string finished = JoinPath(backups, name);
   if (!platform::MakeDirectory(unfinished)) {
     result.failure = "无法创建备份文件夹";
     return result;
   }
   CopyState state;
-  if (!CopyTree(root, unfinished, kBackupFolder, "", state)) {
+  state.describe = true;
+  const auto leave_out = [](std::string_view entry) {
+    return entry == kBackupFolder || IsJournalFile(entry);
+  };
+  if (!CopyTree(root, unfinished, leave_out, state, &platform::CopyFileBytes) ||
+      !platform::WriteFileAtomic(JoinPath(unfinished, kBackupManifest),
+                                 ManifestText(state.copied))) {
     RemoveTree(unfinished);
-    result.failure = state.failure;
+    result.failure = state.failure.empty() ? "无法写入备份清单" : state.failure;
     return result;
   }
   if (!platform::RenameFolder(unfinished, finished)) {
@@ -150,22 +167,162 @@ BackupResult BackupDataFolder(const DateTime& moment) {
   // Keep the newest; the one just made always stays, whatever the clock did.
   const std::int64_t keep = ExtraSettingNumber(kBackupKeepKey, kDefaultBackupKeep, 1, 10000);
   std::vector<std::pair<BackupKey, std::string>> older;
+  int spared = 0;
   for (const std::string& folder : platform::ListFolders(backups)) {
     if (folder == name) continue;
-    if (std::optional<BackupKey> key = KeyOf(folder)) older.emplace_back(*key, folder);
+    if (std::optional<BackupKey> key = KeyOf(folder)) {
+      if (folder == spare) {
+        ++spared;
+      } else {
+        older.emplace_back(*key, folder);
+      }
+    }
   }
   std::sort(older.begin(), older.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  result.kept = 1;
+  result.kept = 1 + spared;
   for (std::size_t i = 0; i < older.size(); ++i) {
     if (static_cast<std::int64_t>(i) + 1 < keep) {
       ++result.kept;
-    } else if (RemoveTree(Join(backups, older[i].second))) {
+    } else if (RemoveTree(JoinPath(backups, older[i].second))) {
       ++result.removed;
     } else {
       ++result.kept;
     }
   }
   return result;
+}
+
+bool IsBackupName(std::string_view name) { return KeyOf(name).has_value(); }
+
+std::vector<BackupEntry> ListBackups() {
+  std::vector<std::pair<BackupKey, BackupEntry>> found;
+  const std::string root = DataFolderRoot();
+  if (root.empty()) return {};
+  const std::string backups = JoinPath(root, kBackupFolder);
+  for (const std::string& folder : platform::ListFolders(backups)) {
+    std::optional<BackupKey> key = KeyOf(folder);
+    if (!key) continue;
+    BackupEntry entry;
+    entry.name = folder;
+    const std::string path = JoinPath(backups, folder);
+    if (std::optional<std::vector<ManifestFile>> manifest = ReadManifest(path)) {
+      entry.has_manifest = true;
+      for (const ManifestFile& file : *manifest) entry.bytes += file.size;
+      entry.files = manifest->size();
+    } else {
+      // An older backup: its files as they are.
+      std::vector<std::string> folders{path};
+      while (!folders.empty()) {
+        const std::string at = std::move(folders.back());
+        folders.pop_back();
+        for (const platform::FolderEntry& file : platform::ListFiles(at)) {
+          entry.bytes += file.size;
+          ++entry.files;
+        }
+        for (const std::string& sub : platform::ListFolders(at)) folders.push_back(JoinPath(at, sub));
+      }
+    }
+    found.emplace_back(*key, std::move(entry));
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<BackupEntry> entries;
+  for (auto& [key, entry] : found) entries.push_back(std::move(entry));
+  return entries;
+}
+
+bool DeleteBackup(std::string_view name, std::string& failure) {
+  if (!IsBackupName(name)) {
+    failure = "不是备份的名称";
+    return false;
+  }
+  const std::string root = DataFolderRoot();
+  const std::string folder = root.empty() ? std::string() : JoinPath(JoinPath(root, kBackupFolder), name);
+  if (folder.empty() || !platform::DirectoryExists(folder)) {
+    failure = "备份不存在";
+    return false;
+  }
+  if (!RemoveTree(folder)) {
+    failure = "无法删除备份的全部文件";
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<ManifestFile>> ReadManifest(const std::string& backup_folder) {
+  std::optional<std::string> text = platform::ReadWholeFile(JoinPath(backup_folder, kBackupManifest));
+  if (!text) return std::nullopt;
+  std::vector<ManifestFile> files;
+  std::size_t at = 0;
+  while (at < text->size()) {
+    const std::size_t end = text->find("\r\n", at);
+    if (end == std::string::npos) return std::nullopt;  // cut short
+    const std::string_view line(text->data() + at, end - at);
+    at = end + 2;
+    const std::size_t first = line.find(' ');
+    const std::size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+    if (second == std::string_view::npos || second - first != 17 || second + 1 >= line.size())
+      return std::nullopt;
+    ManifestFile file;
+    const std::string_view size = line.substr(0, first);
+    if (!AllDigits(size) || size.size() > 19) return std::nullopt;
+    for (char c : size) file.size = file.size * 10 + std::uint64_t(c - '0');
+    for (char c : line.substr(first + 1, 16)) {
+      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (digit < 0) return std::nullopt;
+      file.hash = file.hash << 4 | std::uint64_t(digit);
+    }
+    file.path = std::string(line.substr(second + 1));
+    // A manifest names files inside its backup only.
+    if (file.path.front() == '/' || file.path.find('\\') != std::string::npos ||
+        ("/" + file.path + "/").find("/../") != std::string::npos ||
+        ("/" + file.path + "/").find("/./") != std::string::npos ||
+        file.path.find("//") != std::string::npos) {
+      return std::nullopt;
+    }
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+std::optional<ManifestFile> DescribeFile(const std::string& path) {
+  std::optional<std::string> bytes = platform::ReadWholeFile(path);
+  if (!bytes) return std::nullopt;
+  ManifestFile file;
+  file.size = bytes->size();
+  file.hash = journal::Hash(*bytes);
+  return file;
+}
+
+bool CopyTree(const std::string& from, const std::string& to,
+              const std::function<bool(std::string_view name)>& leave_out, CopyState& state,
+              const CopyFunction& copy) {
+  bool ok = true;
+  CopyTreeIn(from, to, leave_out, "", "", state, copy, ok);
+  return ok;
+}
+
+bool RemoveTree(const std::string& folder) {
+  for (const platform::FolderEntry& file : platform::ListFiles(folder))
+    platform::RemoveFile(JoinPath(folder, file.name));
+  for (const std::string& sub : platform::ListFolders(folder)) RemoveTree(JoinPath(folder, sub));
+  return platform::RemoveEmptyFolder(folder);
+}
+
+std::string JoinPath(const std::string& folder, std::string_view name) {
+  return folder + platform::kPathSeparator + std::string(name);
+}
+
+std::string DataFolderRoot() {
+  std::string root = IniStore::DataFolder();
+  while (root.size() > 1 && (root.back() == '\\' || root.back() == '/')) root.pop_back();
+  if (root.empty() || !platform::DirectoryExists(root)) return {};
+  return root;
+}
+
+bool IsJournalFile(std::string_view name) {
+  // Without regard to case: on Windows any spelling names the same file.
+  return gbk::EqualsIgnoringCase(name, kJournalFile) ||
+         gbk::EqualsIgnoringCase(name, std::string(kJournalFile) + ".old");
 }
 
 std::string BackupReportText(const BackupResult& result, bool full_path) {

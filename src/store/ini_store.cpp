@@ -736,12 +736,12 @@ void CheckpointLoop(Cache& cache) {
   }
 }
 
-void StopCheckpointer(Cache& cache) {
+bool StopCheckpointer(Cache& cache) {
   std::thread thread;
   std::vector<std::thread> warmers;
   {
     std::unique_lock lock(cache.mutex);
-    if (!cache.checkpointer_running) return;
+    if (!cache.checkpointer_running) return false;
     cache.stop_requested = true;
     cache.checkpointer_running = false;
     cache.wake.notify_all();
@@ -751,6 +751,7 @@ void StopCheckpointer(Cache& cache) {
   }
   for (std::thread& warmer : warmers) warmer.join();
   if (thread.joinable()) thread.join();
+  return true;
 }
 
 #if !defined(_WIN32)
@@ -973,10 +974,11 @@ void IniStore::StartBackground() {
   }
 }
 
-void IniStore::StopBackground() {
+bool IniStore::StopBackground() {
   Cache& cache = TheCache();
-  StopCheckpointer(cache);
+  const bool was_running = StopCheckpointer(cache);
   FlushPendingWrites();
+  return was_running;
 }
 
 bool IniStore::HasPendingWrites() {

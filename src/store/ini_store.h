@@ -122,8 +122,8 @@ class IniStore {
   // Starts the background checkpoint thread (at enable) and reads the store settings again.
   static void StartBackground();
   // Stops and joins that thread, then writes every changed file back (at disable and unload,
-  // before the library can go away).
-  static void StopBackground();
+  // before the library can go away). True when the thread was running.
+  static bool StopBackground();
   // True when some write has not reached the disk yet.
   static bool HasPendingWrites();
   // Forgets every kept file (pending writes included). For tests.

@@ -26,19 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using Replies = std::vector<std::string>;
 
-// Every file under a folder by its path relative to it (UTF-8), with its bytes; `skip` names a
-// top-level folder left out.
+// The files of a folder (a backup without its manifest).
 std::map<std::string, std::string> Tree(const fs::path& root, const std::string& skip = "") {
-  std::map<std::string, std::string> files;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-       ++it) {
-    if (it.depth() == 0 && it->is_directory() && it->path().filename() == PathFromUtf8(skip)) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (it->is_regular_file())
-      files[fs::relative(it->path(), root).generic_string()] = ReadFileBytes(it->path());
-  }
+  std::map<std::string, std::string> files = FolderTree(root, skip);
+  files.erase(platform::GbkToUtf8(std::string(kBackupManifest)));
   return files;
 }
 

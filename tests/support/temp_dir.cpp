@@ -48,4 +48,24 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
   out << bytes;
 }
 
+std::map<std::string, std::string> FolderTree(const std::filesystem::path& root,
+                                              std::string_view skip) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> files;
+  const fs::path skipped = skip.empty() ? fs::path() : PathFromUtf8(skip);
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (it.depth() == 0 && it->is_directory() && !skip.empty() &&
+        it->path().filename() == skipped) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file()) {
+      const std::u8string name = fs::relative(it->path(), root).generic_u8string();
+      files[std::string(name.begin(), name.end())] = ReadFileBytes(it->path());
+    }
+  }
+  return files;
+}
+
 }  // namespace razi::test

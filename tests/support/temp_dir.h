@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,9 @@ std::filesystem::path PathFromGbk(std::string_view gbk);
 // Reads a whole file (empty when missing).
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+// Every file under a folder by its path relative to it ("/" between folders, UTF-8), with its
+// bytes; `skip` names a top-level folder (UTF-8) left out.
+std::map<std::string, std::string> FolderTree(const std::filesystem::path& root,
+                                              std::string_view skip = {});
 
 }  // namespace razi::test

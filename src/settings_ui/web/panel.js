@@ -8,6 +8,7 @@
   let version = 0;
   let closed = false;
   let busy = false;
+  let confirming = false;  // the box shown asks to confirm
   const applied = new Map();  // edit box -> text last taken from the model
 
   // The session: the opening's page carries it once; this tab keeps it for reloads, and the
@@ -189,6 +190,9 @@
     if (state.box) {
       document.getElementById('modal-title').textContent = state.box.title;
       breakablePaths(document.getElementById('modal-text'), state.box.text);
+      // A box that asks: "确定" confirms, "取消" only closes it.
+      confirming = !!state.box.confirm;
+      document.getElementById('modal-cancel').hidden = !confirming;
       const opening = modal.hidden;
       modal.hidden = false;
       if (opening) document.getElementById('modal-ok').focus();
@@ -238,6 +242,8 @@
       win.hidden = false;
       document.getElementById('restore').hidden = true;
     } else if (name === '消息框_确定') {
+      send('消息框', confirming ? 'confirm' : 'dismiss');
+    } else if (name === '消息框_取消') {
       send('消息框', 'dismiss');
     } else {
       send(name, 'click');
@@ -249,13 +255,19 @@
   });
   document.addEventListener('keydown', (event) => {
     if (modal.hidden) return;
-    if (event.key === 'Enter' || event.key === 'Escape') {
+    if (event.key === 'Escape' || (event.key === 'Enter' && document.activeElement &&
+                                    document.activeElement.id === 'modal-cancel')) {
       event.preventDefault();
       send('消息框', 'dismiss');
-    } else if (event.key === 'Tab') {
-      // The box's button is all there is to reach while it is open.
+    } else if (event.key === 'Enter') {
       event.preventDefault();
-      document.getElementById('modal-ok').focus();
+      send('消息框', confirming ? 'confirm' : 'dismiss');
+    } else if (event.key === 'Tab') {
+      // The box's buttons are all there is to reach while it is open.
+      event.preventDefault();
+      const cancel = document.getElementById('modal-cancel');
+      const next = !cancel.hidden && document.activeElement !== cancel ? cancel : document.getElementById('modal-ok');
+      next.focus();
     }
   });
 
