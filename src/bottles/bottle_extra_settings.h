@@ -13,13 +13,18 @@ inline constexpr std::string_view kReportThresholdKey = "举报移出次数";
 // Seconds a user waits between two throws (default 0: no wait; at most ten years).
 inline constexpr std::string_view kThrowCooldownKey = "扔瓶间隔秒数";
 
+inline constexpr std::int64_t kDefaultReportThreshold = 3;
+inline constexpr std::int64_t kMostReportThreshold = 1'000'000'000;
+inline constexpr std::int64_t kMostThrowCooldown = 10 * 366 * 86400;
+
 inline std::int64_t ReportThreshold() {
-  const std::int64_t threshold = ExtraSettingNumber(kReportThresholdKey, 3, 0, 1'000'000'000);
+  const std::int64_t threshold =
+      ExtraSettingNumber(kReportThresholdKey, kDefaultReportThreshold, 0, kMostReportThreshold);
   return threshold < 1 ? 1 : threshold;
 }
 
 inline std::int64_t ThrowCooldownSeconds() {
-  return ExtraSettingNumber(kThrowCooldownKey, 0, 0, 10 * 366 * 86400);
+  return ExtraSettingNumber(kThrowCooldownKey, 0, 0, kMostThrowCooldown);
 }
 
 }  // namespace razi

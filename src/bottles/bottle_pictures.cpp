@@ -77,7 +77,7 @@ bool ThrowFetchesPicture(std::string_view url) { return url.size() > kShortestFe
 
 std::uint64_t PictureLimitBytes() {
   const std::int64_t kb =
-      ExtraSettingNumber(kPictureLimitKey, kDefaultPictureLimitKb, 1, std::int64_t{1} << 32);
+      ExtraSettingNumber(kPictureLimitKey, kDefaultPictureLimitKb, 1, kMostPictureLimitKb);
   return std::min<std::uint64_t>(static_cast<std::uint64_t>(kb) * 1024, web::DownloadLimitBytes());
 }
 

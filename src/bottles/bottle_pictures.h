@@ -18,6 +18,7 @@ inline constexpr std::string_view kWaitingPictureFolder = "漂流瓶待审图片
 // "附加设置.ini" [漂流瓶]: the largest picture a bottle may carry, in KB.
 inline constexpr std::string_view kPictureLimitKey = "图片上限KB";
 inline constexpr std::int64_t kDefaultPictureLimitKb = 5120;
+inline constexpr std::int64_t kMostPictureLimitKb = std::int64_t{1} << 32;
 
 enum class PictureFormat { kNone, kJpeg, kPng, kGif, kBmp };
 // The picture format the bytes start with; kNone for anything else.

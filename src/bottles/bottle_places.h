@@ -15,6 +15,12 @@ namespace razi {
 inline constexpr std::string_view kReportFile = "漂流瓶举报记录.ini";
 inline constexpr std::string_view kPendingReport = "真";
 inline constexpr std::string_view kReviewedReport = "已审";
+// razi's record of a bottle the reports sent back to review: one section per bottle number with
+// the reports that did it ("举报次数") and the moment ("移回时间", written as "扔出时间" is). It
+// is removed when the bottle is approved, rejected or withdrawn.
+inline constexpr std::string_view kReportReturnFile = "漂流瓶举报移回.ini";
+inline constexpr std::string_view kReportReturnCountKey = "举报次数";
+inline constexpr std::string_view kReportReturnTimeKey = "移回时间";
 
 // A section name that can be a bottle: not empty and not the sea's counter section.
 bool IsBottleNumber(std::string_view number);

@@ -85,26 +85,43 @@ std::vector<Entry> BottleThreads(std::string_view bottle) {
   return ParseThreads(IniStore::ReadWholeValue(kRepliesFile, kThreadsSection, bottle, ""));
 }
 
+}  // namespace
+
 // ---- Settings -------------------------------------------------------------------------------
+
+namespace {
+std::string ExtraSettingText(std::string_view key) {
+  return IniStore::ReadValue(kExtraSettingsFile, kExtraSettingsSection, key, "");
+}
+}  // namespace
+
+bool RepliesEnabled() {
+  const std::string value = ExtraSettingText(kRepliesEnabledKey);
+  return value != "假" && value != "0";
+}
+
+bool PrivateNotices() {
+  const std::string value = ExtraSettingText(kPrivateReplyNoticeKey);
+  return value == "真" || value == "1";
+}
+
+namespace {
 
 // The three reply settings, read once for a message.
 struct ReplySettings {
   bool enabled = true;
-  std::int64_t daily_limit = 20;
+  std::int64_t daily_limit = kDefaultDailyReplies;
   bool private_notices = false;
 };
 
 ReplySettings ReadReplySettings() {
-  auto text = [](std::string_view key) {
-    return IniStore::ReadValue(kExtraSettingsFile, kExtraSettingsSection, key, "");
-  };
   ReplySettings settings;
-  const std::string enabled = text(kRepliesEnabledKey);
-  settings.enabled = enabled != "假" && enabled != "0";
+  settings.enabled = RepliesEnabled();
   if (!settings.enabled) return settings;
-  settings.daily_limit = ExtraSettingNumberOf(text(kDailyRepliesKey), 20, 0, 1'000'000'000);
-  const std::string private_notices = text(kPrivateReplyNoticeKey);
-  settings.private_notices = private_notices == "真" || private_notices == "1";
+  settings.daily_limit =
+      ExtraSettingNumberOf(ExtraSettingText(kDailyRepliesKey), kDefaultDailyReplies, 0,
+                           kMostDailyReplies);
+  settings.private_notices = PrivateNotices();
   return settings;
 }
 

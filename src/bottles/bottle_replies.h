@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,14 @@ inline constexpr std::size_t kRepliesPerBottle = 100;
 inline constexpr std::string_view kRepliesEnabledKey = "允许回复";    // "假" turns replies off
 inline constexpr std::string_view kDailyRepliesKey = "每日回复上限";  // default 20
 inline constexpr std::string_view kPrivateReplyNoticeKey = "回复私聊通知";  // "真": also privately
+inline constexpr std::int64_t kDefaultDailyReplies = 20;
+inline constexpr std::int64_t kMostDailyReplies = 1'000'000'000;
+
+// Two of the settings as the commands read them: replies on unless "假" or "0"; private notices
+// only for "真" or "1". (The daily limit is a whole number from 0 to kMostDailyReplies; any other
+// text reads as the default.)
+bool RepliesEnabled();
+bool PrivateNotices();
 
 // The reply commands; does nothing for other messages.
 void BottleReplies(const GroupMessage& message);

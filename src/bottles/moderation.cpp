@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "bottles/bottle_pictures.h"
+#include "bottles/bottle_places.h"
 #include "bottles/bottle_replies.h"
 #include "bottles/bottle_store.h"
 #include "bottles/reject_reason.h"
@@ -215,6 +216,7 @@ ApproveOutcome ApproveBottle(std::string_view number, ModerationEntry entry,
   outcome.result = ApproveOutcome::Result::kApproved;
   if (published) published();
   IniStore::DeleteSection(kReviewQueueFile, number);
+  IniStore::DeleteSection(kReportReturnFile, number);
   decision.unlock();
 
   const std::string id(number);
@@ -238,6 +240,7 @@ RejectOutcome RejectBottle(std::string_view number, ModerationEntry entry,
   outcome.result = RejectOutcome::Result::kRejected;
   if (rejected) rejected();
   IniStore::DeleteSection(kReviewQueueFile, number);
+  IniStore::DeleteSection(kReportReturnFile, number);
   DropBottleGroup(number);
   DiscardWaitingPicture(number);
   RemoveBottleReplies(number);

@@ -9,6 +9,7 @@
 #include "bottles/command_argument.h"
 #include "pipeline/identity.h"
 #include "pipeline/reply.h"
+#include "store/date_time_text.h"
 #include "store/ini_document.h"
 #include "store/ini_store.h"
 #include "store/notices.h"
@@ -91,6 +92,8 @@ void ReportBottle(const GroupMessage& message) {
         "举报成功！\r\n瓶子编号：[" + number + "]\r\n该漂流瓶已被移出大海，等待主人审核。");
 
   const DateTime now = StampNow();
+  IniStore::WriteValue(kReportReturnFile, number, kReportReturnCountKey, std::to_string(count));
+  IniStore::WriteValue(kReportReturnFile, number, kReportReturnTimeKey, DateTimeText(now));
   const std::string owner = OwnerQQ();
   if (!owner.empty()) {
     AddNotification(owner,

@@ -46,6 +46,7 @@ void WithdrawBottle(const GroupMessage& message) {
   DiscardWaitingPicture(number);
   TakeOutOfSea(number, message.user);
   IniStore::DeleteSection(kReportFile, number);
+  IniStore::DeleteSection(kReportReturnFile, number);
   RemoveBottleReplies(places.name);
   DropBottleGroup(number);
   const std::string picture = BottlePicturePath(number);

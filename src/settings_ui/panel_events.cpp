@@ -54,7 +54,9 @@ const std::map<std::string, Action, std::less<>>& Buttons() {
     table[kOlderReplies] = simple(&ShowOlderReplies);
     table[kNewerReplies] = simple(&ShowNewerReplies);
     table["按钮_保存附加设置"] = simple(&SaveSeaPage);
-    table["选择框_不重复捡瓶"] = simple(&ToggleNoRepeat);
+    for (const std::string& box : SeaFlagBoxes()) {
+      table[box] = [box](PanelModel& model, const PanelEvent&) { ToggleSeaFlag(model, box); };
+    }
     table["按钮_通过漂流瓶"] = simple(&ApproveSelectedBottle);
     table["按钮_拒绝漂流瓶"] = simple(&RejectSelectedBottle);
     for (const char* box : {"选择框_发送通知", "选择框_发送邮件"}) {
@@ -66,6 +68,7 @@ const std::map<std::string, Action, std::less<>>& Buttons() {
       model.SetSelected("选择框1", !model.Get("选择框1").selected);
     };
     table["按钮_保存邮箱配置"] = simple(&SaveMailSettings);
+    table["按钮_删除授权码"] = simple(&DeleteMailCode);
     table["按钮_连接邮箱"] = simple(&TestMailConnection);
     table["按钮_发送邮件"] = simple(&SendTestMail);
     table["按钮_查绑"] = simple(&LookUpBinding);

@@ -1,15 +1,19 @@
 #include "settings_ui/review_page.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bottles/bottle_pictures.h"
+#include "bottles/bottle_places.h"
 #include "bottles/bottle_replies.h"
 #include "bottles/bottle_store.h"
 #include "bottles/moderation.h"
 #include "common/number.h"
 #include "common/text.h"
 #include "pipeline/identity.h"
+#include "platform/platform.h"
 #include "settings_ui/frame.h"
 #include "store/ini_store.h"
 
@@ -31,16 +35,51 @@ constexpr DecisionBox kDecisionBoxes[] = {{"选择框_发送通知", "发送通�
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// Rows of the review queue in file order: position from 1, bottle number, text as stored.
+// How a queued bottle came back from the sea by reports: the reports that did it and when (empty
+// for a bottle sent back before razi kept the moment, which shows the reviewed reports' count).
+struct SentBack {
+  std::string count;
+  std::string when;
+};
+
+std::optional<SentBack> SentBackByReports(std::string_view number) {
+  auto record = IniStore::Document(kReportReturnFile);
+  if (auto count = record->Find(number, kReportReturnCountKey)) {
+    return SentBack{std::string(*count),
+                    std::string(record->Find(number, kReportReturnTimeKey).value_or(""))};
+  }
+  auto reports = IniStore::Document(kReportFile);
+  const std::optional<IniDocument::SectionView> section = reports->FindSection(number);
+  if (!section) return std::nullopt;
+  int reviewed = 0;
+  for (const IniDocument::Entry& entry : section->Entries()) {
+    if (entry.has_value && entry.value == kReviewedReport) ++reviewed;
+  }
+  if (reviewed == 0) return std::nullopt;
+  return SentBack{std::to_string(reviewed), ""};
+}
+
+// Rows of the review queue in file order: position from 1, bottle number, text as stored, and
+// "被举报" for a bottle the reports sent back.
 Rows QueueRows() {
   Rows rows;
   auto queue = IniStore::Document(kReviewQueueFile);
   int position = 0;
   for (const IniDocument::SectionView& section : queue->Sections()) {
     rows.push_back({std::to_string(++position), std::string(section.Name()),
-                    std::string(section.Find(kBottleContentKey).value_or("404"))});
+                    std::string(section.Find(kBottleContentKey).value_or("404")),
+                    SentBackByReports(section.Name()) ? "被举报" : ""});
   }
   return rows;
+}
+
+// The picture of a waiting bottle, found by its number only: the file kept since the throw, or
+// for a bottle the reports sent back, the picture it had in the sea. Empty when there is none.
+std::string ReviewPicture(std::string_view number, bool sent_back) {
+  std::string path = WaitingPicturePath(number);
+  if (path.empty() && sent_back) path = BottlePicturePath(number);
+  if (path.empty()) return {};
+  return platform::ReadWholeFile(path).value_or("");
 }
 
 // The replies page shown, from 0 for the newest (kept for the handlers).
@@ -84,6 +123,7 @@ void TurnReplyPage(PanelModel& model, bool older) {
 
 void FillList(PanelModel& model) {
   model.SetText(kReviewInfo, kInfoHeader);
+  model.SetPicture(kReviewPicture, "");
   model.SetRows(kReviewList, QueueRows());
   FillReplies(model);
 }
@@ -111,6 +151,7 @@ void RemoveRow(PanelModel& model, int index) {
   Rows rows = model.Get(kReviewList).rows;
   if (index >= 0 && index < static_cast<int>(rows.size())) rows.erase(rows.begin() + index);
   model.SetText(kReviewInfo, kInfoHeader);
+  model.SetPicture(kReviewPicture, "");
   model.SetRows(kReviewList, std::move(rows));
 }
 
@@ -154,11 +195,19 @@ void SelectReviewRow(PanelModel& model, int index) {
     return IniStore::ReadValue(kReviewQueueFile, number, key, fallback);
   };
   const std::string author = read(kBottleAuthorKey, "错误1002");
+  const std::optional<SentBack> reported = SentBackByReports(number);
+  std::string reports;
+  if (reported) {
+    reports = "\r\n举报次数：" + reported->count + "次，已移出大海";
+    if (!reported->when.empty()) reports += "\r\n移回时间：" + reported->when;
+  }
   model.SetText(kReviewInfo, std::string(kInfoHeader) + "\r\n\r\n漂流瓶编号：" + number +
                                  "\r\n漂流瓶内容：" + ReplaceAll(text, kBottleLineBreak, "\r\n") +
                                  "\r\n用户QQ：" + author + "\r\n用户昵称：" + GetNickname(author) +
                                  "\r\n扔出时间：" + read(kBottleThrownAtKey, "错误1002") +
-                                 "\r\n图片地址：" + read(kBottlePictureUrlKey, "暂无"));
+                                 "\r\n图片地址：" + read(kBottlePictureUrlKey, "暂无") + reports);
+  model.SetPicture(kReviewPicture, number.empty() ? std::string()
+                                                  : ReviewPicture(number, reported.has_value()));
 }
 
 void SelectReplyRow(PanelModel& model, int index) {
@@ -168,6 +217,7 @@ void SelectReplyRow(PanelModel& model, int index) {
   const std::optional<StoredReply> reply =
       FindStoredReply(list.rows[static_cast<std::size_t>(index)][0]);
   if (!reply) return FillReplies(model);  // gone with its bottle meanwhile
+  model.SetPicture(kReviewPicture, "");
   const std::string writer = reply->by_author ? reply->author : reply->replier;
   model.SetText(kReviewInfo,
                 std::string(kInfoHeader) + "\r\n\r\n回复编号：" + reply->number +

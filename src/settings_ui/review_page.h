@@ -1,4 +1,4 @@
-// The bottle moderation page: the review queue as a list, the anonymous replies as a second
+// The bottle moderation page: the review queue as a list (reported bottles marked), the anonymous replies as a second
 // (read-only) list, the details of the selected bottle,
 // approving and rejecting it with the mouse, and the two decision settings ("机器设置.ini"
 // [审核通过通知类型]) as check boxes that are written when clicked.
@@ -12,6 +12,8 @@ namespace razi::settings_ui {
 
 inline constexpr const char* kReviewList = "漂流瓶列表框";
 inline constexpr const char* kReviewInfo = "漂流瓶信息";
+// The selected bottle's picture (served to the page as the control's picture, bytes as stored).
+inline constexpr const char* kReviewPicture = "图片_漂流瓶";
 // The anonymous replies of every bottle, newest first (read only), with its caption.
 inline constexpr const char* kReplyList = "回复列表框";
 inline constexpr const char* kReplyCaption = "标签_回复列表";
@@ -26,7 +28,9 @@ void InitialiseReviewPage(PanelModel& model);
 void OpenReviewPage(PanelModel& model);
 // "刷新列表": fills the list; an empty queue gets a message box.
 void RefreshReviewList(PanelModel& model);
-// A list row picked: its details in the information box.
+// A list row picked: its details in the information box (with the reports' count and moment for
+// a bottle the reports sent back) and its picture: the file kept since the throw, or the picture
+// it had in the sea for a bottle the reports sent back; none otherwise.
 void SelectReviewRow(PanelModel& model, int index);
 // A reply row picked: the message with both sides' numbers in the information box.
 void SelectReplyRow(PanelModel& model, int index);

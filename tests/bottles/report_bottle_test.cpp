@@ -1,5 +1,6 @@
 // "举报漂流瓶": reports by members, refusals, and the bottle going back to review at the
 // threshold with the owner and the author told.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "bottles/sea_fixture.h"
@@ -51,6 +52,9 @@ TEST_F(ReportTest, TheThirdReportSendsTheBottleBackToReviewAndTellsTheOwner) {
   for (const char* reporter : {"123456", "222222", "333333"}) {
     EXPECT_EQ(Ini("漂流瓶举报记录.ini", "1001", reporter), "已审") << reporter;
   }
+  // razi's record of the sending back, for the review page; gone once the bottle is decided.
+  EXPECT_EQ(Ini("漂流瓶举报移回.ini", "1001", "举报次数"), "3");
+  EXPECT_THAT(Ini("漂流瓶举报移回.ini", "1001", "移回时间"), ::testing::StartsWith("2023年11月21日14时5分"));
 
   // The owner sees it in the review list and approves it again; the earlier reporters cannot
   // send it back, three new ones would be needed.
@@ -59,6 +63,7 @@ TEST_F(ReportTest, TheThirdReportSendsTheBottleBackToReviewAndTellsTheOwner) {
       V{"[uc=\\ud83d\\udca0\\ud83d\\udca0\\ud83d\\udca0]漂流瓶审核列表"
         "[uc=\\ud83d\\udca0\\ud83d\\udca0\\ud83d\\udca0]\r\n\r\n【1001】今天的海风很温柔\r\n"});
   EXPECT_EQ(Say("boss", "通过1001"), V{"编号：【1001】\r\n[uc=\\u2705]漂流瓶审核已通过！"});
+  EXPECT_EQ(Sections("漂流瓶举报移回.ini"), V{});
   EXPECT_EQ(Say("s1", "举报漂流瓶1001"), V{"该瓶子你已经举报过了，请勿重复举报！"});
   EXPECT_EQ(Say("boss", "举报漂流瓶1001"), V{kThanks});
   EXPECT_EQ(Ini("漂流瓶数据.ini", "1001", "用户QQ"), "111111");

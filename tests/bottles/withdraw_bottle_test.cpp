@@ -35,8 +35,10 @@ class WithdrawTest : public SeaTest {
 };
 
 TEST_F(WithdrawTest, TheAuthorWithdrawsFromTheQueueAndFromTheSea) {
+  SetIni("漂流瓶举报移回.ini", "1000", "举报次数", "3");  // the reports had sent it back
   EXPECT_EQ(Say("s1", "撤回漂流瓶1000"), V{"编号：【1000】\r\n漂流瓶已撤回！"});
   EXPECT_EQ(Sections("漂流瓶审核数据.ini"), V{});
+  EXPECT_EQ(Sections("漂流瓶举报移回.ini"), V{});
 
   EXPECT_EQ(Say("s1", "撤回漂流瓶 1001"), V{"编号：【1001】\r\n漂流瓶已撤回！"});
   EXPECT_EQ(Sections("漂流瓶数据.ini"), (V{"漂流瓶数量", "1002", "1003"}));

@@ -82,6 +82,27 @@ TEST_F(OtherPageTest, AnEmptyCodeBoxKeepsTheStoredCode) {
   EXPECT_EQ(Setting("邮箱配置", "邮箱用户名"), "razibot");
 }
 
+// "删除授权码" removes only the stored code (a code typed but not saved goes with it); the other
+// mail settings stay. With none stored it says so.
+TEST_F(OtherPageTest, TheStoredCodeCanBeDeleted) {
+  Put(std::string(kSettingsFile), "[邮箱配置]\r\n邮箱服务器地址=smtp.163.com\r\n邮箱用户名=razibot\r\n邮箱授权码=" +
+                         std::string(kStoredCode) + "\r\n端口=465\r\n");
+  Click("侧边按钮_其他设置");
+  EXPECT_EQ(model_.Text("标签_邮箱授权码状态"), "已保存授权码（不显示；留空保存则保留原授权码）");
+  Click("按钮_删除授权码", {{"编辑框_邮箱授权码", "Typed-Code-77c"}});
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"提示|邮箱授权码已删除！"});
+  EXPECT_EQ(SettingsOnDisk(),
+            "[邮箱配置]\r\n邮箱服务器地址=smtp.163.com\r\n邮箱用户名=razibot\r\n端口=465\r\n");
+  EXPECT_EQ(model_.Text("编辑框_邮箱授权码"), "");
+  EXPECT_EQ(model_.Text("标签_邮箱授权码状态"), "未保存授权码");
+
+  Click("按钮_删除授权码");
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"提示|没有已保存的授权码！"});
+  // Saving with the box empty afterwards stores no code.
+  Click("按钮_保存邮箱配置", MailBoxes(""));
+  EXPECT_EQ(Setting("邮箱配置", "邮箱授权码"), "<none>");
+}
+
 // Whatever the page typed or the file holds, the code is in no answer the page gets.
 TEST_F(OtherPageTest, TheCodeNeverReachesThePage) {
   IniStore::WriteValue(kSettingsFile, "邮箱配置", "邮箱授权码", kStoredCode);

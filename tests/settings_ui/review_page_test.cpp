@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "bottles/bottle_replies.h"
@@ -73,9 +74,10 @@ TEST_F(ReviewPageTest, OpeningFillsOneRowPerWaitingBottleInFileOrder) {
   EXPECT_EQ(model_.InnerPage(3), "审核漂流瓶");
   EXPECT_TRUE(model_.Get("按钮_审核漂流瓶").selected);
   EXPECT_FALSE(model_.Get("按钮_游戏设定").selected);
-  EXPECT_EQ(model_.Get(settings_ui::kReviewList).rows, (Rows{{"1", "1007", "第一行【换行】第二行"},
-                                                             {"2", "1008", "今天天气不错"},
-                                                             {"3", "1009", "大海真蓝"}}));
+  EXPECT_EQ(model_.Get(settings_ui::kReviewList).rows,
+            (Rows{{"1", "1007", "第一行【换行】第二行", ""},
+                  {"2", "1008", "今天天气不错", ""},
+                  {"3", "1009", "大海真蓝", ""}}));
   EXPECT_EQ(model_.Text(settings_ui::kReviewInfo), kHeader);
   EXPECT_TRUE(TakeMessages().empty());
 }
@@ -99,6 +101,87 @@ TEST_F(ReviewPageTest, ARowShowsItsDetails) {
                 "用户昵称：小明\r\n扔出时间：2024年9月21日14时5分30秒\r\n图片地址：暂无");
   Select(settings_ui::kReviewList, 1);
   EXPECT_THAT(model_.Text(settings_ui::kReviewInfo), HasSubstr("用户昵称：无\r\n"));
+}
+
+// The selected bottle's picture comes by its number only: the file kept since the throw (any of
+// the four types, bytes as kept), or, for a bottle the reports sent back, the picture it had in
+// the sea. A bottle that is neither shows none, even when a picture file of its number exists.
+TEST_F(ReviewPageTest, TheSelectedBottleShowsItsPicture) {
+  const std::string gif = std::string("GIF89a\x02\x00\x02\x00", 10) + "frames";
+  const std::string png = "\x89PNG\r\n\x1a\nkept";
+  const std::string jpeg = "\xFF\xD8\xFF\xE0sea";
+  std::filesystem::create_directories(File("漂流瓶待审图片"));
+  std::filesystem::create_directories(File("漂流瓶内容图片"));
+  Put("漂流瓶待审图片/编号1007.gif", gif);
+  Put("漂流瓶待审图片/编号1008.png", png);
+  Put("漂流瓶内容图片/编号1009.jpg", jpeg);  // 1009 was never in the sea: not its picture
+  Queue("1010", "444444", "被举报的瓶子", "2024年9月20日10时0分0秒");
+  IniStore::WriteValue("漂流瓶举报记录.ini", "1010", "222222", "已审");
+  Put("漂流瓶内容图片/编号1010.jpg", jpeg);
+  IniStore::FlushPendingWrites();
+  Open();
+
+  struct Case {
+    int row;
+    std::string picture;
+  };
+  const Case cases[] = {{0, gif}, {1, png}, {2, ""}, {3, jpeg}};
+  for (const Case& c : cases) {
+    const std::uint64_t before = model_.Get(settings_ui::kReviewPicture).picture_version;
+    Select(settings_ui::kReviewList, c.row);
+    const settings_ui::Control shown = model_.Get(settings_ui::kReviewPicture);
+    EXPECT_EQ(shown.picture, c.picture) << c.row;
+    EXPECT_GT(shown.picture_version, before) << c.row;  // the page fetches it again
+  }
+  // A kept picture wins over the sea's one.
+  Put("漂流瓶待审图片/编号1010.png", png);
+  Select(settings_ui::kReviewList, 3);
+  EXPECT_EQ(model_.Get(settings_ui::kReviewPicture).picture, png);
+
+  // Refreshing, picking a reply and deciding the bottle leave no picture behind.
+  Click("按钮_漂流瓶刷新列表");
+  EXPECT_EQ(model_.Get(settings_ui::kReviewPicture).picture, "");
+  Select(settings_ui::kReviewList, 1);
+  Click("按钮_拒绝漂流瓶");  // 1008 goes; the second row below it, 1010, is selected
+  TakeMessages();
+  EXPECT_EQ(model_.Get(settings_ui::kReviewPicture).picture, png);
+  Select(settings_ui::kReviewList, 0);
+  Click("按钮_通过漂流瓶");
+  EXPECT_EQ(model_.Get(settings_ui::kReviewPicture).picture, "");
+}
+
+// A bottle the reports sent back is marked in the list and shows the reports' count and moment;
+// one sent back before razi kept the moment shows the count of its reviewed reports only.
+TEST_F(ReviewPageTest, BottlesSentBackByReportsShowTheirReports) {
+  IniStore::WriteValue("漂流瓶举报移回.ini", "1008", "举报次数", "3");
+  IniStore::WriteValue("漂流瓶举报移回.ini", "1008", "移回时间", "2024年9月22日8时0分0秒");
+  for (const char* reporter : {"111111", "222222", "333333"})
+    IniStore::WriteValue("漂流瓶举报记录.ini", "1008", reporter, "已审");
+  IniStore::WriteValue("漂流瓶举报记录.ini", "1009", "111111", "已审");
+  IniStore::WriteValue("漂流瓶举报记录.ini", "1009", "222222", "已审");
+  IniStore::WriteValue("漂流瓶举报记录.ini", "1007", "222222", "真");  // reported, still in the sea
+  Open();
+  const Rows rows = model_.Get(settings_ui::kReviewList).rows;
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].at(3), "");
+  EXPECT_EQ(rows[1].at(3), "被举报");
+  EXPECT_EQ(rows[2].at(3), "被举报");
+
+  Select(settings_ui::kReviewList, 1);
+  EXPECT_THAT(model_.Text(settings_ui::kReviewInfo),
+              ::testing::EndsWith("\r\n图片地址：暂无\r\n举报次数：3次，已移出大海\r\n"
+                                  "移回时间：2024年9月22日8时0分0秒"));
+  Select(settings_ui::kReviewList, 2);
+  EXPECT_THAT(model_.Text(settings_ui::kReviewInfo),
+              ::testing::EndsWith("\r\n图片地址：暂无\r\n举报次数：2次，已移出大海"));
+  Select(settings_ui::kReviewList, 0);
+  EXPECT_THAT(model_.Text(settings_ui::kReviewInfo), ::testing::EndsWith("\r\n图片地址：暂无"));
+
+  // Deciding the bottle ends the record.
+  Select(settings_ui::kReviewList, 1);
+  Click("按钮_拒绝漂流瓶");
+  TakeMessages();
+  EXPECT_TRUE(IniStore::ListSectionNames("漂流瓶举报移回.ini").empty());
 }
 
 TEST_F(ReviewPageTest, ApprovingPublishesTheSelectedBottleAndTellsTheAuthorInWindowWords) {
