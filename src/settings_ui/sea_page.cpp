@@ -27,32 +27,27 @@ constexpr const char* kScopes[] = {"全部", "本群优先", "仅本群"};
 // The most backups "备份保留份数" keeps (the backup reads a larger number as the default).
 constexpr std::int64_t kMostBackupKeep = 10000;
 
-// The whole-number settings in page order, with the ranges the plugin reads them in.
-struct NumberSetting {
+// The page's settings in page order: whole numbers in the ranges the plugin reads them in, and
+// check boxes ("真" / "假").
+struct Setting {
   const char* box;
   std::string_view key;
-  std::int64_t fallback, lowest, highest;
+  std::int64_t fallback, lowest, highest;  // numbers
+  bool (*read_flag)();                     // check boxes; null for numbers
 };
-constexpr NumberSetting kNumbers[] = {
-    {"编辑框_本群优先比例", kGroupShareKey, 70, 1, 100},
-    {"编辑框_漂流瓶保留天数", kKeepDaysKey, 0, 0, kMostKeepDays},
-    {"编辑框_举报移出次数", kReportThresholdKey, kDefaultReportThreshold, 0, kMostReportThreshold},
-    {"编辑框_扔瓶间隔秒数", kThrowCooldownKey, 0, 0, kMostThrowCooldown},
-    {"编辑框_图片上限KB", kPictureLimitKey, kDefaultPictureLimitKb, 1, kMostPictureLimitKb},
-    {"编辑框_备份保留份数", kBackupKeepKey, kDefaultBackupKeep, 1, kMostBackupKeep},
-    {"编辑框_每日回复上限", kDailyRepliesKey, kDefaultDailyReplies, 0, kMostDailyReplies},
-};
-
-// The check boxes: each writes "真" or "假".
-struct FlagSetting {
-  const char* box;
-  std::string_view key;
-  bool (*read)();
-};
-constexpr FlagSetting kFlags[] = {
-    {"选择框_不重复捡瓶", kNoRepeatKey, [] { return ReadSeaSettings().no_repeat; }},
-    {"选择框_允许回复", kRepliesEnabledKey, &RepliesEnabled},
-    {"选择框_回复私聊通知", kPrivateReplyNoticeKey, &PrivateNotices},
+constexpr Setting kSettings[] = {
+    {"编辑框_本群优先比例", kGroupShareKey, 70, 1, 100, nullptr},
+    {"选择框_不重复捡瓶", kNoRepeatKey, 0, 0, 0, [] { return ReadSeaSettings().no_repeat; }},
+    {"编辑框_漂流瓶保留天数", kKeepDaysKey, 0, 0, kMostKeepDays, nullptr},
+    {"编辑框_举报移出次数", kReportThresholdKey, kDefaultReportThreshold, 0, kMostReportThreshold,
+     nullptr},
+    {"编辑框_扔瓶间隔秒数", kThrowCooldownKey, 0, 0, kMostThrowCooldown, nullptr},
+    {"编辑框_图片上限KB", kPictureLimitKey, kDefaultPictureLimitKb, 1, kMostPictureLimitKb,
+     nullptr},
+    {"编辑框_备份保留份数", kBackupKeepKey, kDefaultBackupKeep, 1, kMostBackupKeep, nullptr},
+    {"选择框_允许回复", kRepliesEnabledKey, 0, 0, 0, &RepliesEnabled},
+    {"编辑框_每日回复上限", kDailyRepliesKey, kDefaultDailyReplies, 0, kMostDailyReplies, nullptr},
+    {"选择框_回复私聊通知", kPrivateReplyNoticeKey, 0, 0, 0, &PrivateNotices},
 };
 
 void Write(std::string_view key, std::string_view value) {
@@ -63,7 +58,9 @@ void Write(std::string_view key, std::string_view value) {
 
 void InitialiseSeaPage(PanelModel& model) {
   model.SetText("按钮_保存附加设置", "保存");
-  for (const FlagSetting& flag : kFlags) model.SetText(flag.box, std::string(flag.key));
+  for (const Setting& setting : kSettings) {
+    if (setting.read_flag) model.SetText(setting.box, std::string(setting.key));
+  }
   model.SetItems(kScopeList, {std::begin(kScopes), std::end(kScopes)});
   model.SetIndex(kScopeList, 0);
 }
@@ -71,11 +68,14 @@ void InitialiseSeaPage(PanelModel& model) {
 void OpenSeaPage(PanelModel& model) {
   ShowInnerPage(model, 3, "附加设置");
   model.SetIndex(kScopeList, static_cast<int>(ReadSeaSettings().scope));
-  for (const NumberSetting& number : kNumbers) {
-    model.SetText(number.box, DecimalText(ExtraSettingNumber(number.key, number.fallback,
-                                                             number.lowest, number.highest)));
+  for (const Setting& setting : kSettings) {
+    if (setting.read_flag) {
+      model.SetSelected(setting.box, setting.read_flag());
+    } else {
+      model.SetText(setting.box, DecimalText(ExtraSettingNumber(setting.key, setting.fallback,
+                                                                setting.lowest, setting.highest)));
+    }
   }
-  for (const FlagSetting& flag : kFlags) model.SetSelected(flag.box, flag.read());
 }
 
 void ChooseSeaScope(PanelModel& model, int index) {
@@ -83,36 +83,44 @@ void ChooseSeaScope(PanelModel& model, int index) {
 }
 
 void ToggleSeaFlag(PanelModel& model, std::string_view box) {
-  for (const FlagSetting& flag : kFlags) {
-    if (box == flag.box) model.SetSelected(flag.box, !model.Get(flag.box).selected);
+  for (const Setting& setting : kSettings) {
+    if (setting.read_flag && box == setting.box)
+      model.SetSelected(setting.box, !model.Get(setting.box).selected);
   }
 }
 
 std::vector<std::string> SeaFlagBoxes() {
   std::vector<std::string> boxes;
-  for (const FlagSetting& flag : kFlags) boxes.emplace_back(flag.box);
+  for (const Setting& setting : kSettings) {
+    if (setting.read_flag) boxes.emplace_back(setting.box);
+  }
   return boxes;
 }
 
 void SaveSeaPage(PanelModel& model) {
-  std::int64_t values[std::size(kNumbers)];
-  for (std::size_t i = 0; i < std::size(kNumbers); ++i) {
-    const NumberSetting& number = kNumbers[i];
-    // -1 never is in range: every range starts at 0 or above.
-    values[i] = ExtraSettingNumberOf(model.Text(number.box), -1, number.lowest, number.highest);
-    if (values[i] < 0) {
-      return model.ShowMessage(kTitle, "保存失败：" + std::string(number.key) + "必须是" +
-                                           DecimalText(number.lowest) + "到" +
-                                           DecimalText(number.highest) + "的整数！");
+  std::string values[std::size(kSettings)];
+  for (std::size_t i = 0; i < std::size(kSettings); ++i) {
+    const Setting& setting = kSettings[i];
+    if (setting.read_flag) {
+      values[i] = model.Get(setting.box).selected ? "真" : "假";
+      continue;
     }
+    // -1 never is in range: every range starts at 0 or above.
+    const std::int64_t number =
+        ExtraSettingNumberOf(model.Text(setting.box), -1, setting.lowest, setting.highest);
+    if (number < 0) {
+      return model.ShowMessage(kTitle, "保存失败：" + std::string(setting.key) + "必须是" +
+                                           DecimalText(setting.lowest) + "到" +
+                                           DecimalText(setting.highest) + "的整数！");
+    }
+    values[i] = DecimalText(number);
   }
   const int scope = model.Get(kScopeList).index;
   Write(kSeaScopeKey, kScopes[scope >= 0 && scope < 3 ? scope : 0]);
-  for (std::size_t i = 0; i < std::size(kNumbers); ++i) {
-    Write(kNumbers[i].key, DecimalText(values[i]));
-    model.SetText(kNumbers[i].box, DecimalText(values[i]));
+  for (std::size_t i = 0; i < std::size(kSettings); ++i) {
+    Write(kSettings[i].key, values[i]);
+    if (!kSettings[i].read_flag) model.SetText(kSettings[i].box, values[i]);
   }
-  for (const FlagSetting& flag : kFlags) Write(flag.key, model.Get(flag.box).selected ? "真" : "假");
   model.ShowMessage(kTitle, "保存成功！");
 }
 

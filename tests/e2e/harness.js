@@ -329,4 +329,4 @@ function setup() {
   };
 }
 
-module.exports = { setup };
+module.exports = { setup, png };

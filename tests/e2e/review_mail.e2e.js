@@ -99,7 +99,7 @@ check('game settings and moderation: save, approve, a stale row refused, reject'
     await control(page, '按钮_审核漂流瓶').click();
     await page.locator('.inner.shown[data-inner="审核漂流瓶"]').waitFor();
     await h.until(async () => (await rows(page)).length === 3, 'three rows');
-    assert.deepEqual(await rows(page), [['1', '1007', '第一行【换行】第二行'], ['2', '1008', '今天天气不错'], ['3', '1009', '大海真蓝']]);
+    assert.deepEqual(await rows(page), [['1', '1007', '第一行【换行】第二行', ''], ['2', '1008', '今天天气不错', ''], ['3', '1009', '大海真蓝', '']]);
     await control(page, '选择框_发送通知').click();
     await control(page, '选择框_发送邮件').click();
     await h.until(() => /\[审核通过通知类型\]\r\n发送通知=真\r\n发送邮件=真\r\n/.test(h.readData(runDir, '机器设置.ini')), 'both decision settings on');
