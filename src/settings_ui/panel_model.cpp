@@ -15,7 +15,11 @@ Control& PanelModel::At(std::string_view name) {
 Control PanelModel::Get(std::string_view name) const {
   std::lock_guard lock(mutex_);
   auto it = controls_.find(name);
-  return it == controls_.end() ? Control{} : it->second;
+  if (it == controls_.end()) return Control{};
+  Control control = it->second;
+  if (auto picture = pictures_.find(name); picture != pictures_.end())
+    control.picture = picture->second;
+  return control;
 }
 
 std::string PanelModel::Text(std::string_view name) const {
@@ -89,15 +93,18 @@ void PanelModel::SetIndex(std::string_view name, int index) {
 
 void PanelModel::SetPicture(std::string_view name, std::string bytes) {
   std::lock_guard lock(mutex_);
-  Control& control = At(name);
-  control.picture = std::move(bytes);
-  control.picture_version = next_picture_++;
+  At(name).picture_version = next_picture_++;
+  pictures_[std::string(name)] = std::move(bytes);
   Changed();
 }
 
 std::map<std::string, Control, std::less<>> PanelModel::Controls() const {
   std::lock_guard lock(mutex_);
-  return controls_;
+  std::map<std::string, Control, std::less<>> copies = controls_;
+  // A picture may be megabytes (a bottle's); the page's state needs only its type.
+  for (const auto& [name, bytes] : pictures_)
+    copies[name].picture = bytes.substr(0, kPictureHeadBytes);
+  return copies;
 }
 
 std::string PanelModel::Stored(std::string_view key) const {

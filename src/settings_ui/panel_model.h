@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,6 +29,9 @@ struct Control {
   std::string picture;                         // picture bytes, empty for none
   std::uint64_t picture_version = 0;
 };
+
+// How much of a picture Controls() keeps.
+inline constexpr std::size_t kPictureHeadBytes = 16;
 
 // The layer shown while a long action runs; its text says what is being done.
 inline constexpr const char* kBusyControl = "处理中";
@@ -63,6 +67,8 @@ class PanelModel {
   void SetItems(std::string_view name, std::vector<std::string> items);
   void SetIndex(std::string_view name, int index);
   void SetPicture(std::string_view name, std::string bytes);
+  // Every control, each picture cut to its first kPictureHeadBytes (enough to tell its type);
+  // Get gives a picture whole.
   std::map<std::string, Control, std::less<>> Controls() const;
   // A write-only box (a password): its text is kept for the handlers (Text) but every rendered
   // copy of the control (Get, Controls) shows it empty, so it never goes back to the page.
@@ -116,7 +122,8 @@ class PanelModel {
   void Changed() { ++version_; }       // under the lock
 
   mutable std::mutex mutex_;
-  std::map<std::string, Control, std::less<>> controls_;
+  std::map<std::string, Control, std::less<>> controls_;  // pictures empty: kept apart
+  std::map<std::string, std::string, std::less<>> pictures_;  // control -> picture bytes
   std::map<std::string, std::string, std::less<>> write_only_;  // box -> its text
   std::map<std::string, std::string, std::less<>> stored_;
   int main_page_ = 1;

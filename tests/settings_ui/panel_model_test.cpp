@@ -81,5 +81,21 @@ TEST_F(FrameTest, CloseAndUnknownControlsAreReported) {
   EXPECT_EQ(Select("侧边按钮_插件首页", 0), EventResult::kUnknown);
 }
 
+// A picture is whole where it is served (Get) and only its head in the page's state (Controls),
+// which is built several times a second.
+TEST(PanelModelTest, ThePageStateCarriesOnlyAPicturesHead) {
+  settings_ui::PanelModel model;
+  const std::string gif = "GIF89a" + std::string(1 << 20, 'x');
+  model.SetPicture("图片_漂流瓶", gif);
+  model.SetText("图片_漂流瓶", "caption");
+  EXPECT_EQ(model.Get("图片_漂流瓶").picture, gif);
+  EXPECT_EQ(model.Get("图片_漂流瓶").text, "caption");
+  const auto controls = model.Controls();
+  EXPECT_EQ(controls.at("图片_漂流瓶").picture, gif.substr(0, settings_ui::kPictureHeadBytes));
+  EXPECT_EQ(controls.at("图片_漂流瓶").picture_version, model.Get("图片_漂流瓶").picture_version);
+  model.SetPicture("图片_漂流瓶", "");
+  EXPECT_EQ(model.Controls().at("图片_漂流瓶").picture, "");
+}
+
 }  // namespace
 }  // namespace razi::test
