@@ -104,6 +104,8 @@ function readPng(buffer) {
 
 const near = (pixel, colour) => pixel.every((v, i) => Math.abs(v - colour[i]) <= 24);
 const RED = [230, 30, 40], GREEN = [30, 190, 60], BLUE = [30, 60, 230];
+// Two frames, red and blue, each shown 0.3 s.
+const gif = animatedGif(60, 40, [RED, BLUE], 30);
 
 // The picture as the page shows it: a screenshot of the <img> read back as pixels.
 async function shownPixels(page) {
@@ -116,18 +118,31 @@ async function pictureShown(page, before) {
   return control(page, '图片_漂流瓶').getAttribute('src');
 }
 
-async function openPanel(browser, host) {
-  const page = await browser.context.newPage();
-  await page.goto(host.address);
-  await h.expectBox(page, '服务器连接失败，请加群：700000007');
-  await h.dismissBox(page);
-  return page;
+// A run folder filled by `fill(runDir, web)`, razi-host with its panel open in Chromium (the
+// announcement's failure box dismissed), `fn(page, runDir)`, and everything ended again.
+async function withPanel(fill, fn) {
+  const web = await h.startWebService((url, res) => { res.writeHead(404); res.end(); });
+  const runDir = fs.mkdtempSync(path.join(os.tmpdir(), 'razi-review-settings-'));
+  let host, browser;
+  try {
+    fill(runDir, web);
+    host = await h.startHost(runDir);
+    browser = await h.openBrowser();
+    const page = await browser.context.newPage();
+    await page.goto(host.address);
+    await h.expectBox(page, '服务器连接失败，请加群：700000007');
+    await h.dismissBox(page);
+    await fn(page, runDir);
+  } finally {
+    if (browser) await h.closeBrowser(browser);
+    if (host) await h.stopHost(host);
+    web.server.close();
+    fs.rmSync(runDir, { recursive: true, force: true });
+  }
 }
 const rowOf = (page, number) => page.locator('[data-control="漂流瓶列表框"] tbody tr', { hasText: number });
 
-check('review page: pictures scaled to fit, a GIF animated, reported bottles with their reports', async () => {
-  const web = await h.startWebService((url, res) => { res.writeHead(404); res.end(); });
-  const runDir = fs.mkdtempSync(path.join(os.tmpdir(), 'razi-review-pictures-'));
+check('review page: pictures scaled to fit, a GIF animated, reported bottles with their reports', () => withPanel((runDir, web) => {
   h.writeData(runDir, '机器设置.ini', '[接口地址]\n全部=' + web.base + '\n[主人QQ]\nQQ=900001\n');
   h.writeData(runDir, '漂流瓶数据.ini', '[漂流瓶数量]\n数量=3\n');
   h.writeData(runDir, '漂流瓶审核数据.ini',
@@ -141,158 +156,137 @@ check('review page: pictures scaled to fit, a GIF animated, reported bottles wit
   fs.mkdirSync(path.join(data, '漂流瓶内容图片'), { recursive: true });
   // 400 x 300, red on the left, green on the right: shown scaled down into the box.
   fs.writeFileSync(path.join(data, '漂流瓶待审图片', '编号1007.png'), png(400, 300, (x) => (x < 200 ? RED : GREEN)));
-  const gif = animatedGif(60, 40, [RED, BLUE], 30);
   fs.writeFileSync(path.join(data, '漂流瓶待审图片', '编号1008.gif'), gif);
   // The sea's picture of 1009 (approval kept its PNG bytes under the ".jpg" name).
   fs.writeFileSync(path.join(data, '漂流瓶内容图片', '编号1009.jpg'), png(120, 120, () => BLUE));
-  const host = await h.startHost(runDir);
-  const browser = await h.openBrowser();
-  try {
-    const page = await openPanel(browser, host);
-    await control(page, '侧边按钮_游戏设定').click();
-    await control(page, '按钮_审核漂流瓶').click();
-    await page.locator('.inner.shown[data-inner="审核漂流瓶"]').waitFor();
-    await h.until(async () => (await page.locator('[data-control="漂流瓶列表框"] tbody tr').count()) === 3, 'three rows');
-    const marks = await page.$$eval('[data-control="漂流瓶列表框"] tbody tr', (trs) => trs.map((tr) => tr.cells[3].textContent));
-    assert.deepEqual(marks, ['', '', '被举报']);
-    assert.equal(await control(page, '图片_漂流瓶').isVisible(), false, 'no picture before a row is picked');
+}, async (page) => {
+  await control(page, '侧边按钮_游戏设定').click();
+  await control(page, '按钮_审核漂流瓶').click();
+  await page.locator('.inner.shown[data-inner="审核漂流瓶"]').waitFor();
+  await h.until(async () => (await page.locator('[data-control="漂流瓶列表框"] tbody tr').count()) === 3, 'three rows');
+  const marks = await page.$$eval('[data-control="漂流瓶列表框"] tbody tr', (trs) => trs.map((tr) => tr.cells[3].textContent));
+  assert.deepEqual(marks, ['', '', '被举报']);
+  assert.equal(await control(page, '图片_漂流瓶').isVisible(), false, 'no picture before a row is picked');
 
-    // The kept PNG: scaled to fit the box with its proportions, both halves' colours on screen.
-    await rowOf(page, '1007').click();
-    let src = await pictureShown(page, null);
-    const box = await page.locator('.review .picture').boundingBox();
-    const img = await control(page, '图片_漂流瓶').boundingBox();
-    assert.ok(img.width <= box.width + 0.5 && img.height <= box.height + 0.5, 'inside its box');
-    assert.ok(Math.abs(img.width / img.height - 4 / 3) < 0.03, 'proportions kept: ' + img.width + 'x' + img.height);
-    assert.ok(img.height >= box.height - 4 || img.width >= box.width - 4, 'fills the box one way');
-    const still = await shownPixels(page);
-    const y = Math.floor(still.height / 2);
-    assert.ok(near(still.pixel(Math.floor(still.width / 4), y), RED), 'left red: ' + still.pixel(Math.floor(still.width / 4), y));
-    assert.ok(near(still.pixel(Math.floor((still.width * 3) / 4), y), GREEN), 'right green: ' + still.pixel(Math.floor((still.width * 3) / 4), y));
-    await shot(page, '3-审核漂流瓶-图片');
+  // The kept PNG: scaled to fit the box with its proportions, both halves' colours on screen.
+  await rowOf(page, '1007').click();
+  let src = await pictureShown(page, null);
+  const box = await page.locator('.review .picture').boundingBox();
+  const img = await control(page, '图片_漂流瓶').boundingBox();
+  assert.ok(img.width <= box.width + 0.5 && img.height <= box.height + 0.5, 'inside its box');
+  assert.ok(Math.abs(img.width / img.height - 4 / 3) < 0.03, 'proportions kept: ' + img.width + 'x' + img.height);
+  assert.ok(img.height >= box.height - 4 || img.width >= box.width - 4, 'fills the box one way');
+  const still = await shownPixels(page);
+  const y = Math.floor(still.height / 2);
+  assert.ok(near(still.pixel(Math.floor(still.width / 4), y), RED), 'left red: ' + still.pixel(Math.floor(still.width / 4), y));
+  assert.ok(near(still.pixel(Math.floor((still.width * 3) / 4), y), GREEN), 'right green: ' + still.pixel(Math.floor((still.width * 3) / 4), y));
+  await shot(page, '3-审核漂流瓶-图片');
 
-    // The kept GIF: byte for byte as kept, and the picture on screen changes between its frames.
-    await rowOf(page, '1008').click();
-    src = await pictureShown(page, src);
-    const served = await page.evaluate(async () => {
-      const answer = await fetch('/api/picture?name=' + encodeURIComponent('图片_漂流瓶'),
-        { headers: { 'X-Razi-Session': sessionStorage.getItem('razi-session') } });
-      return Array.from(new Uint8Array(await answer.arrayBuffer()));
-    });
-    assert.deepEqual(Buffer.from(served), gif, 'the GIF as kept');
-    const seen = new Set();
-    await h.until(async () => {
-      const frame = await shownPixels(page);
-      const centre = frame.pixel(Math.floor(frame.width / 2), Math.floor(frame.height / 2));
-      if (near(centre, RED)) seen.add('red');
-      if (near(centre, BLUE)) seen.add('blue');
-      return seen.size === 2;
-    }, 'both frames of the GIF on screen');
-    await shot(page, '3-审核漂流瓶-动图');
+  // The kept GIF: byte for byte as kept, and the picture on screen changes between its frames.
+  await rowOf(page, '1008').click();
+  src = await pictureShown(page, src);
+  const served = await page.evaluate(async () => {
+    const answer = await fetch('/api/picture?name=' + encodeURIComponent('图片_漂流瓶'),
+      { headers: { 'X-Razi-Session': sessionStorage.getItem('razi-session') } });
+    return Array.from(new Uint8Array(await answer.arrayBuffer()));
+  });
+  assert.deepEqual(Buffer.from(served), gif, 'the GIF as kept');
+  const seen = new Set();
+  await h.until(async () => {
+    const frame = await shownPixels(page);
+    const centre = frame.pixel(Math.floor(frame.width / 2), Math.floor(frame.height / 2));
+    if (near(centre, RED)) seen.add('red');
+    if (near(centre, BLUE)) seen.add('blue');
+    return seen.size === 2;
+  }, 'both frames of the GIF on screen');
+  await shot(page, '3-审核漂流瓶-动图');
 
-    // A bottle the reports sent back: the sea's picture and its reports.
-    await rowOf(page, '1009').click();
-    src = await pictureShown(page, src);
-    const blue = await shownPixels(page);
-    assert.ok(near(blue.pixel(Math.floor(blue.width / 2), Math.floor(blue.height / 2)), BLUE), 'the sea picture');
-    await h.valueIs(page, '漂流瓶信息', '>>>>>漂流瓶审核信息<<<<<\n\n漂流瓶编号：1009\n漂流瓶内容：被举报的瓶子\n用户QQ：333333\n' +
-      '用户昵称：无\n扔出时间：2024年9月20日9时0分0秒\n图片地址：暂无\n举报次数：3次，已移出大海\n移回时间：2024年9月22日8时0分0秒');
-    await shot(page, '3-审核漂流瓶-被举报');
+  // A bottle the reports sent back: the sea's picture and its reports.
+  await rowOf(page, '1009').click();
+  src = await pictureShown(page, src);
+  const blue = await shownPixels(page);
+  assert.ok(near(blue.pixel(Math.floor(blue.width / 2), Math.floor(blue.height / 2)), BLUE), 'the sea picture');
+  await h.valueIs(page, '漂流瓶信息', '>>>>>漂流瓶审核信息<<<<<\n\n漂流瓶编号：1009\n漂流瓶内容：被举报的瓶子\n用户QQ：333333\n' +
+    '用户昵称：无\n扔出时间：2024年9月20日9时0分0秒\n图片地址：暂无\n举报次数：3次，已移出大海\n移回时间：2024年9月22日8时0分0秒');
+  await shot(page, '3-审核漂流瓶-被举报');
 
-    // The picture needs the session like every request, and is named by its control only.
-    const refused = await page.evaluate(async () => {
-      const plain = await fetch('/api/picture?name=' + encodeURIComponent('图片_漂流瓶'));
-      const session = sessionStorage.getItem('razi-session');
-      const byPath = await fetch('/api/picture?name=' + encodeURIComponent('../漂流瓶内容图片/编号1009.jpg'),
-        { headers: { 'X-Razi-Session': session } });
-      return [plain.status, byPath.status];
-    });
-    assert.deepEqual(refused, [403, 404]);
+  // The picture needs the session like every request, and is named by its control only.
+  const refused = await page.evaluate(async () => {
+    const plain = await fetch('/api/picture?name=' + encodeURIComponent('图片_漂流瓶'));
+    const session = sessionStorage.getItem('razi-session');
+    const byPath = await fetch('/api/picture?name=' + encodeURIComponent('../漂流瓶内容图片/编号1009.jpg'),
+      { headers: { 'X-Razi-Session': session } });
+    return [plain.status, byPath.status];
+  });
+  assert.deepEqual(refused, [403, 404]);
 
-    // Refreshing empties the picture box.
-    await control(page, '按钮_漂流瓶刷新列表').click();
-    await h.until(async () => !(await control(page, '图片_漂流瓶').isVisible()), 'no picture after refreshing');
-  } finally {
-    await h.closeBrowser(browser);
-    await h.stopHost(host);
-    web.server.close();
-    fs.rmSync(runDir, { recursive: true, force: true });
-  }
-});
+  // Refreshing empties the picture box.
+  await control(page, '按钮_漂流瓶刷新列表').click();
+  await h.until(async () => !(await control(page, '图片_漂流瓶').isVisible()), 'no picture after refreshing');
+}));
 
-check("razi's settings page saves and refuses; the stored mail code is deleted", async () => {
-  const web = await h.startWebService((url, res) => { res.writeHead(404); res.end(); });
-  const runDir = fs.mkdtempSync(path.join(os.tmpdir(), 'razi-extra-settings-'));
+check("razi's settings page saves and refuses; the stored mail code is deleted", () => withPanel((runDir, web) => {
   h.writeData(runDir, '机器设置.ini', '[接口地址]\n全部=' + web.base + '\n[邮箱配置]\n邮箱服务器地址=smtp.163.com\n' +
     '邮箱用户名=razibot\n邮箱授权码=Stored-Code-51f\n');
   h.writeData(runDir, '附加设置.ini', '[签到]\n补签天数=5\n[漂流瓶]\n举报移出次数=4\n');
-  const host = await h.startHost(runDir);
-  const browser = await h.openBrowser();
-  try {
-    const page = await openPanel(browser, host);
-    await control(page, '侧边按钮_游戏设定').click();
-    await control(page, '按钮_附加设置').click();
-    await page.locator('.inner.shown[data-inner="附加设置"]').waitFor();
-    const shown = {
-      编辑框_本群优先比例: '70', 编辑框_漂流瓶保留天数: '0', 编辑框_举报移出次数: '4', 编辑框_扔瓶间隔秒数: '0',
-      编辑框_图片上限KB: '5120', 编辑框_备份保留份数: '7', 编辑框_每日回复上限: '20',
-    };
-    for (const [name, value] of Object.entries(shown)) await h.valueIs(page, name, value);
-    assert.equal(await control(page, '选择框_允许回复').isChecked(), true);
-    assert.equal(await control(page, '选择框_回复私聊通知').isChecked(), false);
-    // Every box and its default hint fit inside the page.
-    const inner = await page.locator('.inner.shown[data-inner="附加设置"]').boundingBox();
-    for (const name of [...Object.keys(shown), '选择框_回复私聊通知', '按钮_保存附加设置']) {
-      const b = await control(page, name).boundingBox();
-      assert.ok(b.x >= inner.x && b.y >= inner.y && b.x + b.width <= inner.x + inner.width &&
-        b.y + b.height <= inner.y + inner.height, name + ' inside the page');
-    }
-    await shot(page, '3-附加设置-全部设置');
-
-    // A number outside its range is named, and nothing is written.
-    await control(page, '编辑框_扔瓶间隔秒数').fill('600');
-    await control(page, '编辑框_备份保留份数').fill('0');
-    await control(page, '按钮_保存附加设置').click();
-    await h.expectBox(page, '保存失败：备份保留份数必须是1到10000的整数！');
-    await shot(page, '3-附加设置-拒绝');
-    await h.dismissBox(page);
-    assert.equal(h.readData(runDir, '附加设置.ini'), '[签到]\r\n补签天数=5\r\n[漂流瓶]\r\n举报移出次数=4\r\n');
-
-    // Fixed, it is saved with the boxes' states.
-    await control(page, '编辑框_备份保留份数').fill(' 14 ');
-    await control(page, '编辑框_图片上限KB').fill('2048');
-    await control(page, '选择框_回复私聊通知').click();
-    await h.until(() => control(page, '选择框_回复私聊通知').isChecked(), 'the private notice box ticked');
-    await control(page, '按钮_保存附加设置').click();
-    await h.expectBox(page, '保存成功！');
-    await h.dismissBox(page);
-    await h.valueIs(page, '编辑框_备份保留份数', '14');
-    await h.until(() => h.readData(runDir, '附加设置.ini') ===
-      '[签到]\r\n补签天数=5\r\n[漂流瓶]\r\n举报移出次数=4\r\n大海范围=全部\r\n本群优先比例=70\r\n不重复捡瓶=假\r\n' +
-      '漂流瓶保留天数=0\r\n扔瓶间隔秒数=600\r\n图片上限KB=2048\r\n备份保留份数=14\r\n允许回复=真\r\n每日回复上限=20\r\n' +
-      '回复私聊通知=真\r\n', 'the settings saved');
-
-    // The stored mail code: deleted from the other settings page; the rest of the mailbox stays.
-    await control(page, '侧边按钮_其他设置').click();
-    await page.locator('.inner.shown[data-inner="其他设置"]').waitFor();
-    await h.until(async () => (await control(page, '标签_邮箱授权码状态').textContent()) === '已保存授权码（不显示；留空保存则保留原授权码）', 'the code noted');
-    await shot(page, '6-其他设置-已保存授权码');
-    await control(page, '按钮_删除授权码').click();
-    await h.expectBox(page, '邮箱授权码已删除！');
-    await shot(page, '6-其他设置-删除授权码');
-    await h.dismissBox(page);
-    await h.until(() => !/邮箱授权码=/.test(h.readData(runDir, '机器设置.ini')), 'the code deleted');
-    assert.match(h.readData(runDir, '机器设置.ini'), /\[邮箱配置\]\r\n邮箱服务器地址=smtp\.163\.com\r\n邮箱用户名=razibot\r\n/);
-    assert.equal(await control(page, '标签_邮箱授权码状态').textContent(), '未保存授权码');
-    await control(page, '按钮_删除授权码').click();
-    await h.expectBox(page, '没有已保存的授权码！');
-    await h.dismissBox(page);
-  } finally {
-    await h.closeBrowser(browser);
-    await h.stopHost(host);
-    web.server.close();
-    fs.rmSync(runDir, { recursive: true, force: true });
+}, async (page, runDir) => {
+  await control(page, '侧边按钮_游戏设定').click();
+  await control(page, '按钮_附加设置').click();
+  await page.locator('.inner.shown[data-inner="附加设置"]').waitFor();
+  const shown = {
+    编辑框_本群优先比例: '70', 编辑框_漂流瓶保留天数: '0', 编辑框_举报移出次数: '4', 编辑框_扔瓶间隔秒数: '0',
+    编辑框_图片上限KB: '5120', 编辑框_备份保留份数: '7', 编辑框_每日回复上限: '20',
+  };
+  for (const [name, value] of Object.entries(shown)) await h.valueIs(page, name, value);
+  assert.equal(await control(page, '选择框_允许回复').isChecked(), true);
+  assert.equal(await control(page, '选择框_回复私聊通知').isChecked(), false);
+  // Every box and its default hint fit inside the page.
+  const inner = await page.locator('.inner.shown[data-inner="附加设置"]').boundingBox();
+  for (const name of [...Object.keys(shown), '选择框_回复私聊通知', '按钮_保存附加设置']) {
+    const b = await control(page, name).boundingBox();
+    assert.ok(b.x >= inner.x && b.y >= inner.y && b.x + b.width <= inner.x + inner.width &&
+      b.y + b.height <= inner.y + inner.height, name + ' inside the page');
   }
-});
+  await shot(page, '3-附加设置-全部设置');
+
+  // A number outside its range is named, and nothing is written.
+  await control(page, '编辑框_扔瓶间隔秒数').fill('600');
+  await control(page, '编辑框_备份保留份数').fill('0');
+  await control(page, '按钮_保存附加设置').click();
+  await h.expectBox(page, '保存失败：备份保留份数必须是1到10000的整数！');
+  await shot(page, '3-附加设置-拒绝');
+  await h.dismissBox(page);
+  assert.equal(h.readData(runDir, '附加设置.ini'), '[签到]\r\n补签天数=5\r\n[漂流瓶]\r\n举报移出次数=4\r\n');
+
+  // Fixed, it is saved with the boxes' states.
+  await control(page, '编辑框_备份保留份数').fill(' 14 ');
+  await control(page, '编辑框_图片上限KB').fill('2048');
+  await control(page, '选择框_回复私聊通知').click();
+  await h.until(() => control(page, '选择框_回复私聊通知').isChecked(), 'the private notice box ticked');
+  await control(page, '按钮_保存附加设置').click();
+  await h.expectBox(page, '保存成功！');
+  await h.dismissBox(page);
+  await h.valueIs(page, '编辑框_备份保留份数', '14');
+  await h.until(() => h.readData(runDir, '附加设置.ini') ===
+    '[签到]\r\n补签天数=5\r\n[漂流瓶]\r\n举报移出次数=4\r\n大海范围=全部\r\n本群优先比例=70\r\n不重复捡瓶=假\r\n' +
+    '漂流瓶保留天数=0\r\n扔瓶间隔秒数=600\r\n图片上限KB=2048\r\n备份保留份数=14\r\n允许回复=真\r\n每日回复上限=20\r\n' +
+    '回复私聊通知=真\r\n', 'the settings saved');
+
+  // The stored mail code: deleted from the other settings page; the rest of the mailbox stays.
+  await control(page, '侧边按钮_其他设置').click();
+  await page.locator('.inner.shown[data-inner="其他设置"]').waitFor();
+  await h.until(async () => (await control(page, '标签_邮箱授权码状态').textContent()) === '已保存授权码（不显示；留空保存则保留原授权码）', 'the code noted');
+  await shot(page, '6-其他设置-已保存授权码');
+  await control(page, '按钮_删除授权码').click();
+  await h.expectBox(page, '邮箱授权码已删除！');
+  await shot(page, '6-其他设置-删除授权码');
+  await h.dismissBox(page);
+  await h.until(() => !/邮箱授权码=/.test(h.readData(runDir, '机器设置.ini')), 'the code deleted');
+  assert.match(h.readData(runDir, '机器设置.ini'), /\[邮箱配置\]\r\n邮箱服务器地址=smtp\.163\.com\r\n邮箱用户名=razibot\r\n/);
+  assert.equal(await control(page, '标签_邮箱授权码状态').textContent(), '未保存授权码');
+  await control(page, '按钮_删除授权码').click();
+  await h.expectBox(page, '没有已保存的授权码！');
+  await h.dismissBox(page);
+}));
 
 h.runChecks();
