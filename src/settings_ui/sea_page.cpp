@@ -13,7 +13,6 @@
 #include "settings_ui/frame.h"
 #include "store/data_backup.h"
 #include "store/extra_settings.h"
-#include "store/ini_store.h"
 
 namespace razi::settings_ui {
 
@@ -49,10 +48,6 @@ constexpr Setting kSettings[] = {
     {"编辑框_每日回复上限", kDailyRepliesKey, kDefaultDailyReplies, 0, kMostDailyReplies, nullptr},
     {"选择框_回复私聊通知", kPrivateReplyNoticeKey, 0, 0, 0, &PrivateNotices},
 };
-
-void Write(std::string_view key, std::string_view value) {
-  IniStore::WriteValue(kExtraSettingsFile, kExtraSettingsSection, key, value);
-}
 
 }  // namespace
 
@@ -116,9 +111,9 @@ void SaveSeaPage(PanelModel& model) {
     values[i] = DecimalText(number);
   }
   const int scope = model.Get(kScopeList).index;
-  Write(kSeaScopeKey, kScopes[scope >= 0 && scope < 3 ? scope : 0]);
+  WriteExtraSetting(kSeaScopeKey, kScopes[scope >= 0 && scope < 3 ? scope : 0]);
   for (std::size_t i = 0; i < std::size(kSettings); ++i) {
-    Write(kSettings[i].key, values[i]);
+    WriteExtraSetting(kSettings[i].key, values[i]);
     if (!kSettings[i].read_flag) model.SetText(kSettings[i].box, values[i]);
   }
   model.ShowMessage(kTitle, "保存成功！");

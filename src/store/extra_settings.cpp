@@ -18,6 +18,10 @@ std::int64_t ExtraSettingNumber(std::string_view section, std::string_view key,
                               default_value, lowest, highest);
 }
 
+bool WriteExtraSetting(std::string_view key, std::string_view value) {
+  return IniStore::WriteValue(kExtraSettingsFile, kExtraSettingsSection, key, value);
+}
+
 std::int64_t ExtraSettingNumberOf(std::string_view text, std::int64_t default_value,
                                   std::int64_t lowest, std::int64_t highest) {
   std::size_t start = 0, end = text.size();

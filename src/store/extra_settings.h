@@ -18,6 +18,8 @@ std::int64_t ExtraSettingNumber(std::string_view key, std::int64_t default_value
 std::int64_t ExtraSettingNumber(std::string_view section, std::string_view key,
                                 std::int64_t default_value, std::int64_t lowest,
                                 std::int64_t highest);
+// Writes a key of that section (the settings page saves through it).
+bool WriteExtraSetting(std::string_view key, std::string_view value);
 // The same reading of a value already read.
 std::int64_t ExtraSettingNumberOf(std::string_view text, std::int64_t default_value,
                                   std::int64_t lowest, std::int64_t highest);
