@@ -130,7 +130,7 @@ TEST_F(OtherPageTest, TheConnectionTestUsesTheBoxesOverStartTls) {
   EXPECT_EQ(Setting("邮箱配置", "邮箱用户名"), "<none>");
 }
 
-TEST_F(OtherPageTest, AnEmptyCodeBoxTestsWithTheStoredCode) {
+TEST_F(OtherPageTest, AnEmptyCodeBoxTestsWithTheStoredCodeUntilItIsDeleted) {
   RAZI_NEEDS_FAKE_SMTP();
   FakeSmtpServer smtp;
   PointMailAt(smtp);
@@ -140,6 +140,13 @@ TEST_F(OtherPageTest, AnEmptyCodeBoxTestsWithTheStoredCode) {
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"提示|邮箱服务器连接成功！"});
   ASSERT_EQ(smtp.Logins().size(), 1u);
   EXPECT_EQ(smtp.Logins()[0].password, FakeSmtpServer::kCode);
+
+  // Deleting the code forgets the connection tested with it: no test mail goes over it.
+  Click("按钮_删除授权码");
+  TakeMessages();
+  Click("按钮_发送邮件", MailBoxes(""));
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"发送邮件失败日志|未连接邮箱服务器"});
+  EXPECT_TRUE(smtp.Mails().empty());
 }
 
 TEST_F(OtherPageTest, ARefusedLoginFailsTheTest) {
@@ -173,22 +180,6 @@ TEST_F(OtherPageTest, TheTestMailGoesOverTheConnectionTestedLast) {
   EXPECT_EQ(mail.subject, platform::GbkToUtf8("测试可用"));
   EXPECT_EQ(mail.body, platform::GbkToUtf8("第一行\r\n第二行"));
   EXPECT_TRUE(mail.over_tls);
-}
-
-// A connection tested with the code is forgotten with the code: no test mail goes over it.
-TEST_F(OtherPageTest, DeletingTheCodeForgetsTheTestedConnection) {
-  RAZI_NEEDS_FAKE_SMTP();
-  FakeSmtpServer smtp;
-  PointMailAt(smtp);
-  IniStore::WriteValue(kSettingsFile, "邮箱配置", "邮箱授权码", FakeSmtpServer::kCode);
-  Click("侧边按钮_其他设置");
-  Click("按钮_连接邮箱", MailBoxes(""));
-  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"提示|邮箱服务器连接成功！"});
-  Click("按钮_删除授权码");
-  TakeMessages();
-  Click("按钮_发送邮件", MailBoxes(""));
-  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"发送邮件失败日志|未连接邮箱服务器"});
-  EXPECT_TRUE(smtp.Mails().empty());
 }
 
 TEST_F(OtherPageTest, ABadRecipientShowsTheErrorWithoutTheCode) {
