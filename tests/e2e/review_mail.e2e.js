@@ -116,9 +116,9 @@ check('game settings and moderation: save, approve, a stale row refused, reject'
     await h.until(async () => (await rows(page)).length === 2, 'the row removed');
     await notBusy(page);
     await h.until(() => smtp.mails().length === 1, 'the approval mail');
-    assert.match(h.readData(runDir, '漂流瓶数据.ini'), /\[1007\]\r\n用户QQ=123456\r\n瓶子内容=第一行【换行】第二行\r\n扔出时间=2024年9月21日14时5分30秒\r\n/);
-    assert.equal(/\[1007\]/.test(h.readData(runDir, '漂流瓶审核数据.ini')), false);
-    assert.match(h.readData(runDir, '用户通知.ini'), /123456=#[^\r\n]*->漂流瓶ID：1007审核已通过！/);
+    await h.until(() => /\[1007\]\r\n用户QQ=123456\r\n瓶子内容=第一行【换行】第二行\r\n扔出时间=2024年9月21日14时5分30秒\r\n/.test(h.readData(runDir, '漂流瓶数据.ini')), '漂流瓶数据.ini written back');
+    await h.until(() => !/\[1007\]/.test(h.readData(runDir, '漂流瓶审核数据.ini')), '漂流瓶审核数据.ini written back');
+    await h.until(() => /123456=#[^\r\n]*->漂流瓶ID：1007审核已通过！/.test(h.readData(runDir, '用户通知.ini')), '用户通知.ini written back');
     let mail = smtp.mails()[0];
     assert.deepEqual([mail.to, mail.subject, mail.body, mail.tls], [['123456@mail.example.org'], '【razi】', '漂流瓶ID：1007审核已通过！', true]);
     assert.equal(await page.locator('#modal').isVisible(), false, 'no message after an approval');
@@ -138,8 +138,8 @@ check('game settings and moderation: save, approve, a stale row refused, reject'
     await new Promise((r) => setTimeout(r, 300));
     assert.equal(smtp.mails().length, 2, 'no second mail for 1008');
     assert.equal(smtp.mails()[1].body, '漂流瓶ID：1008 审核已通过！', 'the only 1008 mail is the chat one');
-    assert.match(h.readData(runDir, '用户使用次数.ini'), /222222=1\r\n/);
-    assert.equal((h.readData(runDir, '用户通知.ini').match(/1008/g) || []).length, 1, 'one notice for 1008');
+    await h.until(() => /222222=1\r\n/.test(h.readData(runDir, '用户使用次数.ini')), '用户使用次数.ini written back');
+    await h.until(() => (h.readData(runDir, '用户通知.ini').match(/1008/g) || []).length === 1, 'one notice for 1008');
 
     // Reject 1009: the box, the notice and the mail in the window's words.
     await rowOf(page, '1009').click();
@@ -149,9 +149,9 @@ check('game settings and moderation: save, approve, a stale row refused, reject'
     await h.until(() => smtp.mails().length === 3, 'the rejection mail');
     mail = smtp.mails()[2];
     assert.deepEqual([mail.to, mail.body, mail.tls], [['333333@mail.example.org'], '漂流瓶ID：1009 审核已拒绝通过，请检查内容重新上传！', true]);
-    assert.match(h.readData(runDir, '用户通知.ini'), /333333=#[^\r\n]*->漂流瓶ID：1009 审核已拒绝通过，请检查内容重新上传！/);
-    assert.equal(/\[1009\]/.test(h.readData(runDir, '漂流瓶审核数据.ini')), false);
-    assert.equal(/\[1009\]/.test(h.readData(runDir, '漂流瓶数据.ini')), false);
+    await h.until(() => /333333=#[^\r\n]*->漂流瓶ID：1009 审核已拒绝通过，请检查内容重新上传！/.test(h.readData(runDir, '用户通知.ini')), '用户通知.ini written back');
+    await h.until(() => !/\[1009\]/.test(h.readData(runDir, '漂流瓶审核数据.ini')), '漂流瓶审核数据.ini written back');
+    await h.until(() => !/\[1009\]/.test(h.readData(runDir, '漂流瓶数据.ini')), '漂流瓶数据.ini written back');
     await control(page, '按钮_漂流瓶刷新列表').click();
     await h.expectBox(page, '当前没有要审核的漂流瓶！');
     await h.dismissBox(page);
