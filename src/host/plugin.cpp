@@ -3,6 +3,7 @@
 #include "content/shipped_pictures.h"
 #include "host/data_folder_gate.h"
 #include "host/first_start.h"
+#include "pipeline/current_context.h"
 #include "pipeline/reply.h"
 
 #include <utility>
@@ -67,6 +68,9 @@ std::string DataDirOfHostRun() {
 }
 
 const char* InitializePlugin() {
+  // A context is the host's for the messages it handed over before; a new start keeps its log
+  // lines for the next message's context instead of writing them with an old one.
+  SetCurrentContext("");
   const std::string dir = DataDirOfHostRun();
   DataDirStorage() = dir;
   // The folder itself, for its lock file.

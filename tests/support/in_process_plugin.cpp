@@ -27,6 +27,23 @@ class NoRealWaits : public ::testing::Environment {
 };
 [[maybe_unused]] ::testing::Environment* const kNoRealWaits =
     ::testing::AddGlobalTestEnvironment(new NoRealWaits);
+
+// The host context of the message handled last, and the lines the plugin keeps for the host's
+// log until it has a context, are process-wide: a test that handled a message leaves its context
+// to the next test's log lines, and a test that starts the plugin and sends no message leaves its
+// start-up lines for whichever test sets a context next. Every test starts as a fresh process
+// does, with neither.
+class FreshLogState : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    SetCurrentContext("");
+    DiscardKeptLogLines();
+  }
+};
+[[maybe_unused]] const bool kFreshLogState = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshLogState);
+  return true;
+}();
 }  // namespace
 
 sim::SimHost& InProcessPluginTest::Host() {
@@ -42,8 +59,6 @@ sim::SimHost& InProcessPluginTest::Host() {
 void InProcessPluginTest::SetUp() {
   IniStore::ResetCache();
   ResetNetworkClock();
-  // Lines an earlier test's start kept for the host's log are not this test's.
-  DiscardKeptLogLines();
   SetEnv("RAZI_RUN_DIR", run_dir_.Path());
   previous_wait_ = ReplaceWait([this](std::int64_t ms) { waits_.push_back(ms); });
   Host().OverrideContext(std::nullopt);
