@@ -28,7 +28,7 @@ SeaSettings ReadSeaSettings() {
   };
   SeaSettings settings;
   settings.scope = ScopeOf(value(kSeaScopeKey));
-  settings.group_share = ExtraSettingNumberOf(value(kGroupShareKey), 70, 1, 100);
+  settings.group_share = ExtraSettingNumberOf(value(kGroupShareKey), kDefaultGroupShare, 1, 100);
   settings.no_repeat = value(kNoRepeatKey) == "真";
   settings.keep_days = ExtraSettingNumberOf(value(kKeepDaysKey), 0, 0, kMostKeepDays);
   return settings;

@@ -17,6 +17,7 @@ inline constexpr std::string_view kNoRepeatKey = "不重复捡瓶";
 // "漂流瓶保留天数": bottles thrown longer ago are not picked (default 0: kept for ever).
 inline constexpr std::string_view kKeepDaysKey = "漂流瓶保留天数";
 inline constexpr std::int64_t kMostKeepDays = 100 * 366;  // a larger number reads as 0
+inline constexpr std::int64_t kDefaultGroupShare = 70;  // "本群优先比例" when unset or unreadable
 
 // The group each bottle was thrown in: key = bottle number, value = GroupId. A bottle without a
 // key (thrown before razi kept it) belongs to no group.
@@ -35,7 +36,7 @@ enum class SeaScope { kAll, kGroupFirst, kGroupOnly };
 
 struct SeaSettings {
   SeaScope scope = SeaScope::kAll;
-  std::int64_t group_share = 70;  // percent, 1 to 100
+  std::int64_t group_share = kDefaultGroupShare;  // percent, 1 to 100
   bool no_repeat = false;
   std::int64_t keep_days = 0;  // 0: for ever
   // Every setting at its default: picking draws as razi always did, without the index.

@@ -23,9 +23,6 @@ constexpr const char* kScopeList = "组合框_大海范围";
 // The list's items are the stored values, by position.
 constexpr const char* kScopes[] = {"全部", "本群优先", "仅本群"};
 
-// The most backups "备份保留份数" keeps (the backup reads a larger number as the default).
-constexpr std::int64_t kMostBackupKeep = 10000;
-
 // The page's settings in page order: whole numbers in the ranges the plugin reads them in, and
 // check boxes ("真" / "假").
 struct Setting {
@@ -35,7 +32,7 @@ struct Setting {
   bool (*read_flag)();                     // check boxes; null for numbers
 };
 constexpr Setting kSettings[] = {
-    {"编辑框_本群优先比例", kGroupShareKey, 70, 1, 100, nullptr},
+    {"编辑框_本群优先比例", kGroupShareKey, kDefaultGroupShare, 1, 100, nullptr},
     {"选择框_不重复捡瓶", kNoRepeatKey, 0, 0, 0, [] { return ReadSeaSettings().no_repeat; }},
     {"编辑框_漂流瓶保留天数", kKeepDaysKey, 0, 0, kMostKeepDays, nullptr},
     {"编辑框_举报移出次数", kReportThresholdKey, kDefaultReportThreshold, 0, kMostReportThreshold,

@@ -165,7 +165,7 @@ BackupResult BackupDataFolder(const DateTime& moment, std::string_view spare) {
   result.files = state.files;
 
   // Keep the newest; the one just made always stays, whatever the clock did.
-  const std::int64_t keep = ExtraSettingNumber(kBackupKeepKey, kDefaultBackupKeep, 1, 10000);
+  const std::int64_t keep = ExtraSettingNumber(kBackupKeepKey, kDefaultBackupKeep, 1, kMostBackupKeep);
   std::vector<std::pair<BackupKey, std::string>> older;
   int spared = 0;
   for (const std::string& folder : platform::ListFolders(backups)) {

@@ -28,6 +28,8 @@ namespace razi {
 inline constexpr std::string_view kBackupFolder = "数据备份";
 inline constexpr std::string_view kUnfinishedBackupSuffix = ".未完成";
 inline constexpr std::string_view kBackupKeepKey = "备份保留份数";
+// The most backups the setting may keep; a larger number reads as the default.
+inline constexpr std::int64_t kMostBackupKeep = 10000;
 inline constexpr std::int64_t kDefaultBackupKeep = 7;
 // The manifest in every backup made since backups have one.
 inline constexpr std::string_view kBackupManifest = "备份清单.txt";
