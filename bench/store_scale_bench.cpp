@@ -16,6 +16,11 @@
 //   "p999_us", "max_us"; the same of the message thread's processor time, "p999_cpu_us" and
 //   "max_cpu_us", which a busy machine's waits for the processor do not inflate), and the
 //   largest size the journal reached ("journal_max_kb"), which shows checkpoints keeping up.
+// - BM_MachineDuringWrites: the control for the stream's worst messages. A fixed computation of
+//   about a message's length is timed back to back as long, while a second thread writes and
+//   flushes a large file again and again as checkpoints do; no store is involved. Its "max_us"
+//   is what the machine alone adds to a message's worst case (on a shared virtual machine a
+//   thread can stand still for milliseconds while the other core writes).
 //
 // Environment: RAZI_SCALE_MAX_USERS (default 1000000) leaves out the larger sizes;
 // RAZI_SCALE_STREAM_SECONDS (default 5) sets the length of the checkpoint stream;
@@ -31,6 +36,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>  // with the clocks (<chrono> itself does not build as GBK)
 #include <cstdio>
 #include <cstdlib>
@@ -398,6 +404,24 @@ double ThreadSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// The counters of a stream of timed steps: their number, p50, p99.9 and maximum of the wall
+// time, p99.9 and maximum of the thread's processor time.
+void ReportStream(benchmark::State& state, std::vector<double>& times,
+                  std::vector<double>& cpu_times) {
+  if (times.empty()) return;
+  auto at = [](std::vector<double>& v, double q) {
+    std::sort(v.begin(), v.end());
+    std::size_t k = static_cast<std::size_t>(q * static_cast<double>(v.size()));
+    return v[std::min(k, v.size() - 1)] * 1e6;
+  };
+  state.counters["messages"] = static_cast<double>(times.size());
+  state.counters["p50_us"] = at(times, 0.5);
+  state.counters["p999_us"] = at(times, 0.999);
+  state.counters["max_us"] = times.back() * 1e6;
+  state.counters["p999_cpu_us"] = at(cpu_times, 0.999);
+  state.counters["max_cpu_us"] = cpu_times.back() * 1e6;
+}
+
 void BM_MessagesDuringCheckpoints(benchmark::State& state) {
   Scale& scale = TheScale();
   const int users = static_cast<int>(state.range(0));
@@ -432,19 +456,47 @@ void BM_MessagesDuringCheckpoints(benchmark::State& state) {
     }
     state.SetIterationTime(total / static_cast<double>(times.size()));
   }
-  if (times.empty()) return;
-  auto at = [](std::vector<double>& v, double q) {
-    std::sort(v.begin(), v.end());
-    std::size_t k = static_cast<std::size_t>(q * static_cast<double>(v.size()));
-    return v[std::min(k, v.size() - 1)] * 1e6;
-  };
-  state.counters["messages"] = static_cast<double>(times.size());
-  state.counters["p50_us"] = at(times, 0.5);
-  state.counters["p999_us"] = at(times, 0.999);
-  state.counters["max_us"] = times.back() * 1e6;
-  state.counters["p999_cpu_us"] = at(cpu_times, 0.999);
-  state.counters["max_cpu_us"] = cpu_times.back() * 1e6;
+  ReportStream(state, times, cpu_times);
   state.counters["journal_max_kb"] = static_cast<double>(journal_most) / 1024.0;
+}
+
+// A computation of about a plain message's length (some 20 µs here), which no compiler folds.
+std::uint64_t FixedWork(std::uint64_t seed) {
+  std::uint64_t x = seed | 1;
+  for (int i = 0; i < 20000; ++i) x = x * 6364136223846793005ULL + static_cast<std::uint64_t>(i);
+  return x;
+}
+
+void BM_MachineDuringWrites(benchmark::State& state) {
+  razi::test::TempDir dir;
+  const std::string file = dir.GbkPath() + "checkpoint-like.ini";
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    const std::string bytes(48u << 20, 'x');  // about one large file of a 1M-user folder
+    while (!stop) razi::platform::WriteFileAtomic(file, bytes);
+  });
+  std::vector<double> times, cpu_times;
+  std::uint64_t sink = 0;
+  for (auto _ : state) {
+    const Clock::time_point end =
+        Clock::now() +
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(StreamSeconds()));
+    double total = 0;
+    while (Clock::now() < end) {
+      const double cpu_start = ThreadSeconds();
+      const Clock::time_point start = Clock::now();
+      sink += FixedWork(sink + times.size());
+      const double took = std::chrono::duration<double>(Clock::now() - start).count();
+      cpu_times.push_back(ThreadSeconds() - cpu_start);
+      times.push_back(took);
+      total += took;
+    }
+    state.SetIterationTime(total / static_cast<double>(times.size()));
+  }
+  stop = true;
+  writer.join();
+  benchmark::DoNotOptimize(sink);
+  ReportStream(state, times, cpu_times);
 }
 
 }  // namespace
@@ -484,6 +536,10 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
   }
+  benchmark::RegisterBenchmark("BM_MachineDuringWrites", BM_MachineDuringWrites)
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

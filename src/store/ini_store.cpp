@@ -26,6 +26,60 @@ struct PendingOp {
   std::string section, key, value;
 };
 
+// The writes a kept file holds that are not on disk yet, in order, kept in runs. A background
+// checkpoint ends the current run when it takes its snapshot; when the file is on disk it takes
+// the runs it wrote out whole, so it holds the lock for a few moves whatever the number of
+// writes, and the texts are freed after the lock is let go.
+class PendingOps {
+ public:
+  using Run = std::deque<PendingOp>;  // a deque moves no op as it grows
+
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  void push_back(PendingOp op) {
+    if (runs_.empty() || run_ended_) runs_.emplace_back();
+    run_ended_ = false;
+    runs_.back().push_back(std::move(op));
+    ++size_;
+  }
+  // Later writes begin a new run. The number of writes so far, for TakeFront.
+  std::size_t EndRun() {
+    run_ended_ = true;
+    return size_;
+  }
+  // Takes out the first `count` writes (a number EndRun gave), the runs themselves when the
+  // count ends on a run's end.
+  std::vector<Run> TakeFront(std::size_t count) {
+    std::vector<Run> taken;
+    while (count > 0 && !runs_.empty() && runs_.front().size() <= count) {
+      count -= runs_.front().size();
+      size_ -= runs_.front().size();
+      taken.push_back(std::move(runs_.front()));
+      runs_.pop_front();
+    }
+    if (count > 0 && !runs_.empty()) {
+      Run& front = runs_.front();
+      front.erase(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(count));
+      size_ -= count;
+    }
+    return taken;
+  }
+  void clear() {
+    runs_.clear();
+    size_ = 0;
+  }
+  template <typename F>
+  void ForEach(F&& f) const {
+    for (const Run& run : runs_)
+      for (const PendingOp& op : run) f(op);
+  }
+
+ private:
+  std::deque<Run> runs_;
+  std::size_t size_ = 0;
+  bool run_ended_ = false;
+};
+
 // Every kept file's contents carry a number no other contents had (see IniStore::Generation).
 std::atomic<std::uint64_t> last_generation{0};
 std::uint64_t NextGeneration() { return ++last_generation; }
@@ -39,8 +93,7 @@ struct CachedFile {
   // Its folder is watched: the disk is looked at again only when the watch reports the file.
   bool watched = false;
   bool maybe_changed = false;
-  // Appended by every write, taken from the front by checkpoints: a deque moves no op as it grows.
-  std::deque<PendingOp> pending;
+  PendingOps pending;
   bool checkpointing = false;  // being written by the checkpoint thread outside the lock
   std::uint64_t generation = NextGeneration();  // new at every read from disk and every change
 };
@@ -214,7 +267,7 @@ void Reload(CachedFile& f, const platform::FileStamp& stamp) {
       doc = IniDocument::ParseOwned(std::move(*bytes));
     }
   }
-  for (const PendingOp& op : f.pending) Apply(doc, op);
+  f.pending.ForEach([&](const PendingOp& op) { Apply(doc, op); });
   f.doc = std::make_shared<IniDocument>(std::move(doc));
   f.stamp = stamp;
   f.generation = NextGeneration();
@@ -572,8 +625,15 @@ bool BeginBackgroundCheckpoint(Cache& cache) {
     platform::FileStamp before = platform::StatFile(f.path);
     if (!(before == f.stamp)) Reload(f, before);
     f.checkpointing = true;
-    cache.work.push_back({key, f.path, f.name, f.doc->TakeSnapshot(), f.pending.size(), {}, false,
-                          f.doc->WorthReparsing(), nullptr});
+    cache.work.push_back({key,
+                          f.path,
+                          f.name,
+                          f.doc->TakeSnapshot(),
+                          f.pending.EndRun(),
+                          {},
+                          false,
+                          f.doc->WorthReparsing(),
+                          nullptr});
   }
   cache.checkpoint_in_progress = true;
   cache.work_ready = true;
@@ -607,6 +667,10 @@ bool WriteBackgroundCheckpoint(Cache& cache, std::unique_lock<std::mutex>& lock)
         w.name);
     platform::AppendToFile(old_path, journal::Seal(outcome), false);
   }
+  // What the written files no longer need (the writes they hold, replaced documents) is freed
+  // after the lock is let go: at a million users that is tens of thousands of texts a second.
+  std::vector<PendingOps::Run> written_ops;
+  std::vector<std::shared_ptr<IniDocument>> replaced;
   lock.lock();
   cache.checkpoint_in_progress = false;
   cache.wake.notify_all();
@@ -621,12 +685,19 @@ bool WriteBackgroundCheckpoint(Cache& cache, std::unique_lock<std::mutex>& lock)
       continue;
     }
     f.stamp = w.stamp;
-    f.pending.erase(f.pending.begin(), f.pending.begin() + static_cast<std::ptrdiff_t>(w.changes));
+    for (PendingOps::Run& run : f.pending.TakeFront(w.changes))
+      written_ops.push_back(std::move(run));
     if (w.reparsed) {
-      for (const PendingOp& op : f.pending) Apply(*w.reparsed, op);
+      f.pending.ForEach([&](const PendingOp& op) { Apply(*w.reparsed, op); });
+      replaced.push_back(std::move(f.doc));
       f.doc = std::move(w.reparsed);
     }
   }
+  lock.unlock();
+  written_ops.clear();
+  replaced.clear();
+  work.clear();
+  lock.lock();
   bool dirty = false;
   for (const auto& [key, f] : cache.files) dirty = dirty || !f.pending.empty();
   if (dirty && !cache.dirty_since) cache.dirty_since = Clock::now();
