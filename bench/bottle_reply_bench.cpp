@@ -1,7 +1,8 @@
 // An anonymous reply to a bottle ("回复漂流瓶" + number + text) and an answer in a thread ("回复"
 // + reply number + text) beside a comment ("评论" + number + "#" + text), in a sea of 10k / 100k
 // published bottles with 100k / 1M stored replies (ten comments a bottle as well) and 100k users.
-// Each message runs the command and the store's commit, as the export does before it returns.
+// Each message is one batch of the store: it begins, runs the command and commits, as the export
+// does.
 //
 //   build/dev/razi_bottle_reply_bench
 #include <benchmark/benchmark.h>
@@ -73,11 +74,12 @@ class Sea {
   }
   ~Sea() { razi::IniStore::StopBackground(); }
 
-  // One group message of `user` through the bottle command `command`, then the commit.
+  // One group message of `user` through the bottle command `command`, in a batch of its own.
   void Message(void (*command)(const razi::GroupMessage&), const std::string& user,
                const std::string& text) const {
     static const std::string context, group = "g1";
     const razi::GroupMessage message{context, group, user, user, text, text};
+    razi::IniStore::BeginBatch();
     command(message);
     razi::IniStore::Commit();
   }

@@ -96,12 +96,14 @@ std::string FlattenBreaks(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    if (IsBreak(s[i])) {
-      out += ' ';
-      while (i < s.size() && IsBreak(s[i])) ++i;
-    } else {
-      out += s[i++];
-    }
+    // The first CR or LF from i on (two vectorised scans beat one loop over the bytes).
+    std::size_t end = std::min(s.find('\n', i), s.size());
+    end = std::min(s.substr(0, end).find('\r', i), end);
+    out.append(s, i, end - i);
+    if (end == s.size()) break;
+    out += ' ';
+    i = end;
+    while (i < s.size() && IsBreak(s[i])) ++i;
   }
   return out;
 }

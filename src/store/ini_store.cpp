@@ -1,6 +1,7 @@
 #include "store/ini_store.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>  // with the clocks (<chrono> itself does not build as GBK)
 #include <deque>
@@ -117,6 +118,8 @@ struct CheckpointWork {
 struct Cache {
   std::mutex mutex;
   std::unordered_map<std::string, CachedFile> files;  // by folded full path on Windows
+  // Changes whenever a kept file is dropped, so a pointer to one taken before is not used again.
+  std::uint64_t files_epoch = 0;
 
   // The data folder the kept files and the journal belong to; the journal is recovered when it
   // changes (at start, or when the host gives another folder).
@@ -349,6 +352,39 @@ CachedFile& Fresh(Cache& cache, std::unique_lock<std::mutex>& lock, const std::s
   return f;
 }
 
+// The files this thread's running export has used, by the name it gave: within an export a file
+// is compared with the disk once, so a second use needs neither its path nor a look-up by path.
+struct RecentFile {
+  std::string name;
+  CachedFile* file = nullptr;
+  std::uint64_t batch = 0;
+  std::uint64_t epoch = 0;
+};
+thread_local std::array<RecentFile, 8> recent_files;
+thread_local std::size_t recent_next = 0;
+
+// The kept file of a name, current with the disk; nullptr when the name cannot name a file.
+// Caller holds the lock and has called UseCurrentFolder.
+CachedFile* KeptFile(Cache& cache, std::unique_lock<std::mutex>& lock, std::string_view file) {
+  const std::uint64_t batch = current_batch;
+  if (batch != 0) {
+    for (const RecentFile& r : recent_files) {
+      if (r.batch == batch && r.epoch == cache.files_epoch && r.name == file) return r.file;
+    }
+  }
+  std::optional<std::string> path = ResolvePath(file);
+  if (!path) return nullptr;
+  CachedFile& f = Fresh(cache, lock, *path);
+  if (batch != 0) {
+    RecentFile& r = recent_files[recent_next++ % recent_files.size()];
+    r.name.assign(file);
+    r.file = &f;
+    r.batch = batch;
+    r.epoch = cache.files_epoch;
+  }
+  return &f;
+}
+
 // The document for changing: a copy when a reader still holds the current one.
 IniDocument& Writable(CachedFile& f) {
   f.generation = NextGeneration();
@@ -505,6 +541,7 @@ void Recover(Cache& cache, std::unique_lock<std::mutex>& lock) {
     if (deleted) {
       platform::RemoveFile(*path);
       cache.files.erase(CacheKey(*path));
+      ++cache.files_epoch;
       start = *deleted + 1;
     }
     CachedFile& f = Fresh(cache, lock, *path);
@@ -539,6 +576,7 @@ void UseCurrentFolder(Cache& cache, std::unique_lock<std::mutex>& lock) {
   if (cache.folder_ready) CheckpointLocked(cache, lock);
   cache.journal.Close();
   cache.files.clear();
+  ++cache.files_epoch;
   cache.record.clear();
   cache.record_since.reset();
   cache.dirty_since.reset();
@@ -836,13 +874,12 @@ struct StopAtUnload {
 
 std::optional<std::string> ReadRaw(std::string_view file, std::string_view section,
                                    std::string_view key) {
-  std::optional<std::string> path = ResolvePath(file);
-  if (!path) return std::nullopt;
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
-  CachedFile& f = Fresh(cache, lock, *path);
-  std::optional<std::string_view> found = f.doc->Find(section, key);
+  CachedFile* f = KeptFile(cache, lock, file);
+  if (f == nullptr) return std::nullopt;
+  std::optional<std::string_view> found = f->doc->Find(section, key);
   if (!found) return std::nullopt;
   return std::string(*found);
 }
@@ -871,18 +908,18 @@ bool SetUnlessSame(CachedFile& f, std::string_view section, std::string_view key
 
 // Runs one change on the kept file under the lock and records it as pending.
 bool Change(std::string_view file, PendingOp op) {
-  std::optional<std::string> path = ResolvePath(file);
-  if (!path) return false;
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
-  CachedFile& f = Fresh(cache, lock, *path);
+  CachedFile* kept = KeptFile(cache, lock, file);
+  if (kept == nullptr) return false;
+  CachedFile& f = *kept;
   switch (op.kind) {
     case PendingOp::Kind::kSet: {
       if (!IniDocument::SectionNameForWrite(op.section) || !IniDocument::KeyNameForWrite(op.key)) {
         return false;
       }
-      if (!f.stamp.exists && f.pending.empty() && !ParentFolderExists(*path)) return false;
+      if (!f.stamp.exists && f.pending.empty() && !ParentFolderExists(f.path)) return false;
       if (!SetUnlessSame(f, op.section, op.key, op.value)) return true;
       break;
     }
@@ -921,18 +958,19 @@ bool IniStore::WriteValue(std::string_view file, std::string_view section, std::
 bool IniStore::UpdateValue(
     std::string_view file, std::string_view section, std::string_view key,
     const std::function<std::optional<std::string>(std::optional<std::string_view>)>& change) {
-  std::optional<std::string> path = ResolvePath(file);
-  if (!path || !IniDocument::SectionNameForWrite(section) || !IniDocument::KeyNameForWrite(key)) {
+  if (!IniDocument::SectionNameForWrite(section) || !IniDocument::KeyNameForWrite(key)) {
     return false;
   }
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
-  CachedFile& f = Fresh(cache, lock, *path);
+  CachedFile* kept = KeptFile(cache, lock, file);
+  if (kept == nullptr) return false;
+  CachedFile& f = *kept;
   const std::optional<std::string_view> old = f.doc->Find(section, key);
   std::optional<std::string> next = change(old);
   if (!next) return false;
-  if (!f.stamp.exists && f.pending.empty() && !ParentFolderExists(*path)) return false;
+  if (!f.stamp.exists && f.pending.empty() && !ParentFolderExists(f.path)) return false;
   if (!SetUnlessSame(f, section, key, *next)) return true;
   PendingOp op{PendingOp::Kind::kSet, std::string(section), std::string(key), std::move(*next)};
   Record(cache, f, op);
@@ -972,6 +1010,7 @@ void IniStore::DeleteFile(std::string_view file) {
   if (it == cache.files.end()) return;
   if (gone) {
     cache.files.erase(it);
+    ++cache.files_epoch;
   } else {
     Reload(it->second, platform::StatFile(*path));
   }
@@ -990,21 +1029,20 @@ std::vector<std::string> IniStore::ListSectionNames(std::string_view file) {
 }
 
 std::shared_ptr<const IniDocument> IniStore::Document(std::string_view file) {
-  std::optional<std::string> path = ResolvePath(file);
-  if (!path) return std::make_shared<const IniDocument>();
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
-  return Fresh(cache, lock, *path).doc;
+  CachedFile* f = KeptFile(cache, lock, file);
+  if (f == nullptr) return std::make_shared<const IniDocument>();
+  return f->doc;
 }
 
 std::uint64_t IniStore::Generation(std::string_view file) {
-  std::optional<std::string> path = ResolvePath(file);
-  if (!path) return 0;
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
-  return Fresh(cache, lock, *path).generation;
+  CachedFile* f = KeptFile(cache, lock, file);
+  return f == nullptr ? 0 : f->generation;
 }
 
 void IniStore::BeginBatch() { current_batch = ++last_batch; }
@@ -1072,6 +1110,7 @@ void IniStore::ResetCache() {
   cache.wake.wait(lock, [&] { return !cache.checkpoint_in_progress; });
   cache.journal.Close();
   cache.files.clear();
+  ++cache.files_epoch;
   cache.record.clear();
   cache.record_since.reset();
   cache.dirty_since.reset();

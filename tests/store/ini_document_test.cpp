@@ -121,6 +121,10 @@ TEST(IniDocumentTest, RefusesOrFlattensStructuralText) {
   EXPECT_EQ(doc.SetValue("\x81\x5D", "k", "v"), C::kChanged);
   EXPECT_EQ(IniDocument::Parse(doc.Serialize()).Find("\x81\x5D", "k"), "v");
   EXPECT_EQ(doc.Find("S", "a\n[T]\nb"), "x [T] y=1 z");
+  // Breaks at either end and lone CRs become one space each run.
+  IniDocument ends;
+  EXPECT_EQ(ends.SetValue("S", "k", "\r\nfirst\rsecond\n\n\r"), C::kChanged);
+  EXPECT_EQ(ends.Serialize(), "[S]\r\nk= first second \r\n");
 }
 
 TEST(IniDocumentTest, CountEntriesStopsAtTheBufferWindow) {
