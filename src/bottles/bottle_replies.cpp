@@ -118,9 +118,8 @@ ReplySettings ReadReplySettings() {
   ReplySettings settings;
   settings.enabled = RepliesEnabled();
   if (!settings.enabled) return settings;
-  settings.daily_limit =
-      ExtraSettingNumberOf(ExtraSettingText(kDailyRepliesKey), kDefaultDailyReplies, 0,
-                           kMostDailyReplies);
+  settings.daily_limit = ExtraSettingNumberOf(ExtraSettingText(kDailyRepliesKey),
+                                              kDefaultDailyReplies, 0, kMostDailyReplies);
   settings.private_notices = PrivateNotices();
   return settings;
 }
@@ -289,24 +288,30 @@ std::string StoreMessage(const std::string& bottle, const std::string& replier, 
   const Entry entry{number, replier, std::string(by_author ? kByAuthor : kByReplier),
                     ShortTimeText(now), text};
   std::vector<std::string> dropped;
-  const bool stored =
-      IniStore::UpdateValue(kRepliesFile, kThreadsSection, bottle,
-                            [&](std::optional<std::string_view> old) -> std::optional<std::string> {
-                              std::vector<std::string_view> pieces = ListEntries(old.value_or(""));
-                              std::size_t first = 0;
-                              if (pieces.size() + 1 > kRepliesPerBottle)
-                                first = pieces.size() + 1 - kRepliesPerBottle;
-                              std::string list;
-                              for (std::size_t i = 0; i < pieces.size(); ++i) {
-                                if (i < first) {
-                                  if (std::optional<Entry> gone = ParseEntry(pieces[i]))
-                                    dropped.push_back(gone->number);
-                                  continue;
-                                }
-                                list.append(pieces[i]).append("#");
-                              }
-                              return list + EntryText(entry);
-                            });
+  const bool stored = IniStore::UpdateValue(
+      kRepliesFile, kThreadsSection, bottle,
+      [&](std::optional<std::string_view> old) -> std::optional<std::string> {
+        const std::string_view list_now = old.value_or("");
+        // A list with room, each entry closed by its "#": the new one goes on the end as it
+        // stands.
+        if ((list_now.empty() || list_now.back() == '#') &&
+            static_cast<std::size_t>(std::count(list_now.begin(), list_now.end(), '#')) <
+                kRepliesPerBottle) {
+          return std::string(list_now) + EntryText(entry);
+        }
+        std::vector<std::string_view> pieces = ListEntries(list_now);
+        std::size_t first = 0;
+        if (pieces.size() + 1 > kRepliesPerBottle) first = pieces.size() + 1 - kRepliesPerBottle;
+        std::string list;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+          if (i < first) {
+            if (std::optional<Entry> gone = ParseEntry(pieces[i])) dropped.push_back(gone->number);
+            continue;
+          }
+          list.append(pieces[i]).append("#");
+        }
+        return list + EntryText(entry);
+      });
   if (!stored) return {};
   IniStore::WriteValue(kRepliesFile, kIndexSection, number, bottle);
   for (const std::string& gone : dropped) {
@@ -619,8 +624,8 @@ std::vector<StoredReply> NewestReplies(std::size_t skip, std::size_t limit, std:
   const auto newer = [](const auto& a, const auto& b) { return a.first > b.first; };
   // The newest `end` in order, without sorting the rest.
   if (first > 0) {
-    std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(first),
-                     order.end(), newer);
+    std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(first), order.end(),
+                     newer);
   }
   std::partial_sort(order.begin() + static_cast<std::ptrdiff_t>(first),
                     order.begin() + static_cast<std::ptrdiff_t>(end), order.end(), newer);

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace razi {
 
@@ -149,9 +150,7 @@ std::string_view HeaderName(std::string_view content) {
 std::string_view KeyName(std::string_view content) {
   return Trim(content.substr(0, content.find('=')));
 }
-bool KeyHasValue(std::string_view content) {
-  return content.find('=') != std::string_view::npos;
-}
+bool KeyHasValue(std::string_view content) { return content.find('=') != std::string_view::npos; }
 std::string_view RawValue(std::string_view content) {
   std::size_t eq = content.find('=');
   return eq == std::string_view::npos ? std::string_view() : Trim(content.substr(eq + 1));
@@ -344,7 +343,8 @@ class IniDocument::NameTable {
 
   // The slot a hash starts at (the high half of the hash scaled to the table's size).
   std::size_t Home(std::uint64_t hash) const {
-    return static_cast<std::size_t>(((hash >> 32) * static_cast<std::uint64_t>(slots_.size())) >> 32);
+    return static_cast<std::size_t>(((hash >> 32) * static_cast<std::uint64_t>(slots_.size())) >>
+                                    32);
   }
   std::size_t Next(std::size_t i) const { return i + 1 == slots_.size() ? 0 : i + 1; }
 
@@ -454,9 +454,8 @@ std::vector<IniDocument::Entry> IniDocument::SectionView::Entries() const {
     if (line.Kind() != kKey) continue;
     const std::string_view content = doc_->text_.ContentOf(line);
     const bool has_value = KeyHasValue(content);
-    entries.push_back(Entry{KeyName(content),
-                            has_value ? Unquote(RawValue(content)) : std::string_view(),
-                            has_value});
+    entries.push_back(Entry{
+        KeyName(content), has_value ? Unquote(RawValue(content)) : std::string_view(), has_value});
   }
   return entries;
 }
@@ -547,7 +546,8 @@ void IniDocument::KeyRemoved(std::uint32_t section, std::uint32_t line) {
   table->Remove(line, FoldedHash(name), hash_of, [&] {
     const std::uint32_t count = text_.sections[section].count;
     for (std::uint32_t j = line + 1; j < count; ++j) {
-      if (BodyLine(section, j).Kind() == kKey && gbk::EqualsIgnoringCase(KeyNameAt(section, j), name)) {
+      if (BodyLine(section, j).Kind() == kKey &&
+          gbk::EqualsIgnoringCase(KeyNameAt(section, j), name)) {
         return j;
       }
     }
@@ -589,8 +589,7 @@ IniDocument::Line MakeLine(std::uint32_t pos, std::uint32_t content, std::uint32
 
 }  // namespace
 
-void IniDocument::AppendParsedLine(std::uint32_t pos, std::uint32_t content,
-                                   std::uint32_t breaks) {
+void IniDocument::AppendParsedLine(std::uint32_t pos, std::uint32_t content, std::uint32_t breaks) {
   Kind kind = Classify(std::string_view(*text_.base).substr(pos, content));
   // A run of line breaks too long for one record continues in blank lines of their own, which
   // read and write the same.
@@ -873,8 +872,7 @@ std::string IniDocument::SplitAfterFirstBreak(Line& line) {
     line = WriteLine(&line, std::move(ended), line.content);
   } else {
     if (line.Written()) text_.written.Mutable(line.pos).resize(line.content + first);
-    line = MakeLine(line.pos, line.content, first, static_cast<Kind>(line.Kind()),
-                    line.Written());
+    line = MakeLine(line.pos, line.content, first, static_cast<Kind>(line.Kind()), line.Written());
   }
   return rest;
 }
@@ -925,11 +923,41 @@ IniDocument::Change IniDocument::Set(std::string_view section, std::string_view 
   std::optional<std::string> section_name = SectionNameForWrite(section);
   std::optional<std::string> key_name = KeyNameForWrite(key);
   if (!section_name || !key_name) return Change::kRefused;
-  const std::string stored_value = ValueForWrite(value);
-  std::string text = *key_name + "=" + stored_value;
+  const std::uint32_t si = FirstSection(*section_name);
+  const std::optional<std::uint32_t> found =
+      si == kNoSection ? std::nullopt : FindKeyIndex(si, *key_name);
+  return SetAt(*section_name, si, *key_name, found, ValueForWrite(value), keep_same_value);
+}
+
+IniDocument::Change IniDocument::Update(
+    std::string_view section, std::string_view key,
+    const std::function<std::optional<std::string>(std::optional<std::string_view>)>& change,
+    std::optional<std::string>* returned) {
+  std::optional<std::string> section_name = SectionNameForWrite(section);
+  std::optional<std::string> key_name = KeyNameForWrite(key);
+  if (!section_name || !key_name) return Change::kRefused;
+  const std::uint32_t si = FirstSection(*section_name);
+  const std::optional<std::uint32_t> found =
+      si == kNoSection ? std::nullopt : FindKeyIndex(si, *key_name);
+  std::optional<std::string_view> old;
+  if (found) {
+    const std::string_view content = text_.ContentOf(BodyLine(si, *found));
+    if (KeyHasValue(content)) old = Unquote(RawValue(content));
+  }
+  std::optional<std::string> next = change(old);
+  if (!next) return Change::kUnchanged;
+  const Change result = SetAt(*section_name, si, *key_name, found, ValueForWrite(*next), true);
+  if (returned != nullptr) *returned = std::move(next);
+  return result;
+}
+
+IniDocument::Change IniDocument::SetAt(const std::string& section_name, std::uint32_t si,
+                                       const std::string& key_name,
+                                       std::optional<std::uint32_t> found,
+                                       const std::string& stored_value, bool keep_same_value) {
+  std::string text = key_name + "=" + stored_value;
   const std::size_t content_len = text.size();
 
-  const std::uint32_t si = FirstSection(*section_name);
   if (si == kNoSection) {
     // A new section goes at the end, after a line break if the file does not end in one.
     EndWithLineBreak();
@@ -937,8 +965,8 @@ IniDocument::Change IniDocument::Set(std::string_view section, std::string_view 
     s.begin = static_cast<std::uint32_t>(text_.lines.size());
     s.count = s.room = 1;
     s.keys = 1;
-    const std::size_t header_len = section_name->size() + 2;
-    text_.lines.push_back(WriteLine(nullptr, "[" + *section_name + "]\r\n", header_len));
+    const std::size_t header_len = section_name.size() + 2;
+    text_.lines.push_back(WriteLine(nullptr, "[" + section_name + "]\r\n", header_len));
     text += "\r\n";
     text_.lines.push_back(WriteLine(nullptr, std::move(text), content_len));
     text_.sections.push_back(s);
@@ -953,7 +981,7 @@ IniDocument::Change IniDocument::Set(std::string_view section, std::string_view 
     return Change::kChanged;
   }
 
-  if (std::optional<std::uint32_t> found = FindKeyIndex(si, *key_name)) {
+  if (found) {
     // Replaced in place under its stored name; the line breaks after it stay.
     const Line line = BodyLine(si, *found);
     if (keep_same_value) {
@@ -1012,7 +1040,8 @@ bool IniDocument::RemoveSection(std::string_view section) {
   Section s = text_.sections[index];
   EraseLine(text_.lines.Mutable(s.begin));
   for (std::uint32_t i = 0; i < s.count; ++i) {
-    if (text_.lines[s.begin + 1 + i].Kind() == kKey) EraseLine(text_.lines.Mutable(s.begin + 1 + i));
+    if (text_.lines[s.begin + 1 + i].Kind() == kKey)
+      EraseLine(text_.lines.Mutable(s.begin + 1 + i));
   }
   s.keys = Section::kRemoved;
   text_.sections.Mutable(index) = s;

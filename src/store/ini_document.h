@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -256,8 +257,16 @@ class IniDocument {
   // As SetValue, except that a key that already reads as `value` (Find gives
   // ValueForWrite(value)) is left as it stands, however its line is spelled: kUnchanged. The key
   // is looked up once.
-  Change SetValueUnlessSame(std::string_view section, std::string_view key,
-                            std::string_view value);
+  Change SetValueUnlessSame(std::string_view section, std::string_view key, std::string_view value);
+  // Reads a value and replaces it in one look-up: `change` gets the value as Find gives it
+  // (nullopt for a missing key or one without "=") and returns the new value, or nullopt to leave
+  // the document as it is (kUnchanged). The new value is then set as SetValueUnlessSame sets it.
+  // `returned`, when given, receives what `change` returned. kRefused for names no key can have
+  // (`change` is not called).
+  Change Update(
+      std::string_view section, std::string_view key,
+      const std::function<std::optional<std::string>(std::optional<std::string_view>)>& change,
+      std::optional<std::string>* returned = nullptr);
   // True when something was removed.
   bool RemoveKey(std::string_view section, std::string_view key);
   bool RemoveSection(std::string_view section);
@@ -285,6 +294,11 @@ class IniDocument {
   void BuildKeyIndex(std::uint32_t section);
   Change Set(std::string_view section, std::string_view key, std::string_view value,
              bool keep_same_value);
+  // Sets a key found (or not) by the caller: `si` is the section or kNoSection, `found` the key's
+  // position in its body; the names are in their write forms, the value as ValueForWrite gives it.
+  Change SetAt(const std::string& section_name, std::uint32_t si, const std::string& key_name,
+               std::optional<std::uint32_t> found, const std::string& stored_value,
+               bool keep_same_value);
   // `known_new`: no other key line of the section has its name.
   void KeyAdded(std::uint32_t section, std::uint32_t line, bool known_new = false);
   void KeyRemoved(std::uint32_t section, std::uint32_t line);

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -354,13 +355,21 @@ CachedFile& Fresh(Cache& cache, std::unique_lock<std::mutex>& lock, const std::s
 
 // The files this thread's running export has used, by the name it gave: within an export a file
 // is compared with the disk once, so a second use needs neither its path nor a look-up by path.
+// Plain data only: the Windows build's emulated thread-local storage does not order a
+// destructor against the release of the storage at a thread's end.
 struct RecentFile {
-  std::string name;
-  CachedFile* file = nullptr;
-  std::uint64_t batch = 0;
-  std::uint64_t epoch = 0;
+  static constexpr std::size_t kLongestName = 62;
+  char name[kLongestName];
+  std::uint8_t length;
+  CachedFile* file;
+  std::uint64_t batch;
+  std::uint64_t epoch;
+  bool Names(std::string_view file_name) const {
+    return std::string_view(name, length) == file_name;
+  }
 };
-thread_local std::array<RecentFile, 8> recent_files;
+static_assert(std::is_trivially_destructible_v<RecentFile>);
+thread_local std::array<RecentFile, 8> recent_files{};
 thread_local std::size_t recent_next = 0;
 
 // The kept file of a name, current with the disk; nullptr when the name cannot name a file.
@@ -369,15 +378,16 @@ CachedFile* KeptFile(Cache& cache, std::unique_lock<std::mutex>& lock, std::stri
   const std::uint64_t batch = current_batch;
   if (batch != 0) {
     for (const RecentFile& r : recent_files) {
-      if (r.batch == batch && r.epoch == cache.files_epoch && r.name == file) return r.file;
+      if (r.batch == batch && r.epoch == cache.files_epoch && r.Names(file)) return r.file;
     }
   }
   std::optional<std::string> path = ResolvePath(file);
   if (!path) return nullptr;
   CachedFile& f = Fresh(cache, lock, *path);
-  if (batch != 0) {
+  if (batch != 0 && file.size() <= RecentFile::kLongestName) {
     RecentFile& r = recent_files[recent_next++ % recent_files.size()];
-    r.name.assign(file);
+    file.copy(r.name, file.size());
+    r.length = static_cast<std::uint8_t>(file.size());
     r.file = &f;
     r.batch = batch;
     r.epoch = cache.files_epoch;
@@ -958,20 +968,18 @@ bool IniStore::WriteValue(std::string_view file, std::string_view section, std::
 bool IniStore::UpdateValue(
     std::string_view file, std::string_view section, std::string_view key,
     const std::function<std::optional<std::string>(std::optional<std::string_view>)>& change) {
-  if (!IniDocument::SectionNameForWrite(section) || !IniDocument::KeyNameForWrite(key)) {
-    return false;
-  }
   Cache& cache = TheCache();
   std::unique_lock lock(cache.mutex);
   UseCurrentFolder(cache, lock);
   CachedFile* kept = KeptFile(cache, lock, file);
   if (kept == nullptr) return false;
   CachedFile& f = *kept;
-  const std::optional<std::string_view> old = f.doc->Find(section, key);
-  std::optional<std::string> next = change(old);
-  if (!next) return false;
   if (!f.stamp.exists && f.pending.empty() && !ParentFolderExists(f.path)) return false;
-  if (!SetUnlessSame(f, section, key, *next)) return true;
+  // The key is looked up once, for reading and replacing it.
+  std::optional<std::string> next;
+  const IniDocument::Change result = Writable(f).Update(section, key, change, &next);
+  if (result == IniDocument::Change::kRefused || !next) return false;
+  if (result == IniDocument::Change::kUnchanged) return true;
   PendingOp op{PendingOp::Kind::kSet, std::string(section), std::string(key), std::move(*next)};
   Record(cache, f, op);
   f.pending.push_back(std::move(op));

@@ -301,6 +301,29 @@ TEST_F(IniStoreTest, InsideABatchEachFileIsComparedWithTheDiskOnce) {
   EXPECT_EQ(IniStore::ReadValue(kF, "S", "k", ""), "333");
 }
 
+// Inside a batch a file used before is found again by its name; a file dropped meanwhile, or a
+// new data folder, is looked up afresh.
+TEST_F(IniStoreTest, InsideABatchADroppedFileOrANewFolderIsLookedUpAgain) {
+  Put(kF, "[S]\r\nk=1\r\n");
+  IniStore::BeginBatch();
+  EXPECT_EQ(IniStore::ReadValue(kF, "S", "k", ""), "1");
+  IniStore::DeleteFile(kF);
+  EXPECT_EQ(IniStore::ReadValue(kF, "S", "k", "gone"), "gone");
+  EXPECT_TRUE(IniStore::WriteValue(kF, "S", "n", "2"));
+  EXPECT_EQ(IniStore::ReadValue(kF, "S", "n", ""), "2");
+
+  TempDir other;
+  WriteFileBytes(other.Path() / kF, "[S]\r\nk=other\r\n");
+  SetDataDir(other.GbkPath());
+  EXPECT_EQ(IniStore::ReadValue(kF, "S", "k", ""), "other");
+  EXPECT_EQ(IniStore::ReadValue(kF, "S", "n", "none"), "none");
+  SetDataDir(dir_.GbkPath());
+  EXPECT_EQ(IniStore::ReadValue(kF, "S", "n", ""), "2");
+  IniStore::Commit();
+  IniStore::FlushPendingWrites();
+  EXPECT_EQ(Disk(kF), "[S]\r\nn=2\r\n");
+}
+
 TEST_F(IniStoreTest, OutsideEditWithPendingWritesKeepsBoth) {
   Put(kF, "[S]\r\na=1\r\nb=1\r\n");
   IniStore::WriteValue(kF, "S", "a", "mine");
@@ -389,6 +412,40 @@ TEST_F(IniStoreTest, ConcurrentIncrementsAndFlushesLoseNothing) {
 }
 
 // ---- Hostile texts ------------------------------------------------------------------------------
+
+// UpdateValue hands the callback the value as ReadWholeValue reads it and writes what it returns;
+// nothing is written when it returns nothing or the value the key holds.
+TEST_F(IniStoreTest, UpdateValueReadsAndReplacesAKey) {
+  Put(kF, "[S]\r\nq=\"quoted\"\r\nbare\r\nk=1\r\n");
+  IniStore::BeginBatch();
+  std::vector<std::optional<std::string>> seen;
+  auto to = [&](std::optional<std::string> value) {
+    return [&seen, value](std::optional<std::string_view> old) {
+      seen.emplace_back(old ? std::optional<std::string>(std::string(*old)) : std::nullopt);
+      return value;
+    };
+  };
+  EXPECT_TRUE(IniStore::UpdateValue(kF, "s", "Q", to("a")));
+  EXPECT_TRUE(IniStore::UpdateValue(kF, "S", "bare", to("b")));
+  EXPECT_TRUE(IniStore::UpdateValue(kF, "S", "new", to("c")));
+  EXPECT_TRUE(IniStore::UpdateValue(kF, "T", "new", to("d")));
+  EXPECT_FALSE(IniStore::UpdateValue(kF, "S", "k", to(std::nullopt)));
+  EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{"quoted", std::nullopt, std::nullopt,
+                                                            std::nullopt, "1"}));
+  seen.clear();
+  EXPECT_FALSE(IniStore::UpdateValue(kF, "S", "a=b", to("x")));
+  EXPECT_FALSE(IniStore::UpdateValue(kF, "a]b", "k", to("x")));
+  EXPECT_FALSE(IniStore::UpdateValue("missing\\x.ini", "S", "k", to("x")));
+  EXPECT_TRUE(seen.empty()) << "not asked for names no key can have, nor for a missing folder";
+  IniStore::Commit();
+  IniStore::FlushPendingWrites();
+  const std::string written = "[S]\r\nq=a\r\nbare=b\r\nk=1\r\nnew=c\r\n[T]\r\nnew=d\r\n";
+  EXPECT_EQ(Disk(kF), written);
+
+  // The value it holds already: true, and nothing to write.
+  EXPECT_TRUE(IniStore::UpdateValue(kF, "S", "k", to("1")));
+  EXPECT_FALSE(IniStore::HasPendingWrites());
+}
 
 TEST_F(IniStoreTest, HostileTextsLeaveTheStructureAlone) {
   Put(kF, "[S]\r\nk=1\r\n");
