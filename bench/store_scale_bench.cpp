@@ -405,7 +405,7 @@ double ThreadSeconds() {
 }
 
 // The counters of a stream of timed steps: their number, p50, p99.9 and maximum of the wall
-// time, p99.9 and maximum of the thread's processor time.
+// time, how many took over 2 ms, p99.9 and maximum of the thread's processor time.
 void ReportStream(benchmark::State& state, std::vector<double>& times,
                   std::vector<double>& cpu_times) {
   if (times.empty()) return;
@@ -415,6 +415,8 @@ void ReportStream(benchmark::State& state, std::vector<double>& times,
     return v[std::min(k, v.size() - 1)] * 1e6;
   };
   state.counters["messages"] = static_cast<double>(times.size());
+  state.counters["over_2ms"] = static_cast<double>(
+      std::count_if(times.begin(), times.end(), [](double t) { return t > 2e-3; }));
   state.counters["p50_us"] = at(times, 0.5);
   state.counters["p999_us"] = at(times, 0.999);
   state.counters["max_us"] = times.back() * 1e6;

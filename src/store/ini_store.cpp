@@ -134,6 +134,8 @@ struct Cache {
   // meanwhile. It stays when that checkpoint could not write every file.
   std::string old_journal_path;
   bool old_journal_exists = false;
+  // The checkpoint thread is removing that journal outside the lock.
+  bool removing_old_journal = false;
   // A background checkpoint has taken its snapshots and not finished yet.
   bool checkpoint_in_progress = false;
   std::string record;  // changes made since the last commit, as journal entries
@@ -658,7 +660,7 @@ void CommitLocked(Cache& cache, std::unique_lock<std::mutex>& lock) {
 // on into a new journal. False when this checkpoint cannot run in the background.
 bool BeginBackgroundCheckpoint(Cache& cache) {
   if (cache.checkpoint_in_progress || !cache.record.empty() || cache.old_journal_exists ||
-      !cache.journal_has_records) {
+      cache.removing_old_journal || !cache.journal_has_records) {
     return false;
   }
   cache.journal.Close();
@@ -741,20 +743,25 @@ bool WriteBackgroundCheckpoint(Cache& cache, std::unique_lock<std::mutex>& lock)
       f.doc = std::move(w.reparsed);
     }
   }
+  bool dirty = false;
+  for (const auto& [key, f] : cache.files) dirty = dirty || !f.pending.empty();
+  if (dirty && !cache.dirty_since) cache.dirty_since = Clock::now();
+  // The old journal is removed outside the lock as well (removing a file of megabytes can take a
+  // millisecond). Meanwhile no checkpoint begins: it would set the journal aside in its place.
+  cache.removing_old_journal = all_written;
   lock.unlock();
   written_ops.clear();
   replaced.clear();
   work.clear();
-  lock.lock();
-  bool dirty = false;
-  for (const auto& [key, f] : cache.files) dirty = dirty || !f.pending.empty();
-  if (dirty && !cache.dirty_since) cache.dirty_since = Clock::now();
-  if (!all_written) return false;
-  if (sync) platform::SyncFolderOf(old_path);
-  if (platform::RemoveFile(old_path) || !platform::StatFile(old_path).exists) {
-    cache.old_journal_exists = false;
+  bool removed = false;
+  if (all_written) {
+    if (sync) platform::SyncFolderOf(old_path);
+    removed = platform::RemoveFile(old_path) || !platform::StatFile(old_path).exists;
   }
-  return true;
+  lock.lock();
+  cache.removing_old_journal = false;
+  if (removed) cache.old_journal_exists = false;
+  return all_written;
 }
 
 // Warm start: the large data files are parsed before the first messages need them (at a million
