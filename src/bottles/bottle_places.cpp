@@ -59,6 +59,11 @@ std::optional<std::string> SeaOrRecommendedAuthor(std::string_view number, std::
   return AuthorIn(kRecommendedFile, number, name);
 }
 
+std::optional<std::string> QueuedAuthor(std::string_view number, std::string& name) {
+  if (!IsBottleNumber(number)) return std::nullopt;
+  return AuthorIn(kReviewQueueFile, number, name);
+}
+
 std::optional<std::int64_t> ThrowSeconds(std::string_view stored) {
   const std::optional<DateTime> moment = ParseDateTimeText(stored);
   if (!moment) return std::nullopt;

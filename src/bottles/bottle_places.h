@@ -37,6 +37,9 @@ BottlePlaces FindBottle(std::string_view number);
 // The author of a bottle in the sea, or failing that in the recommended store, looking no
 // further; `name` receives the number as that store spells it.
 std::optional<std::string> SeaOrRecommendedAuthor(std::string_view number, std::string& name);
+// The author of a bottle in the review queue; `name` receives the number as the queue spells it
+// when it is still empty.
+std::optional<std::string> QueuedAuthor(std::string_view number, std::string& name);
 
 // The stored throw time as seconds (China time taken as UTC); nullopt when it is no date-time.
 std::optional<std::int64_t> ThrowSeconds(std::string_view stored);

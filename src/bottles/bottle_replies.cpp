@@ -219,12 +219,12 @@ const Block* BlockOf(const std::vector<Block>& blocks, std::string_view member) 
   return nullptr;
 }
 
-// The bottle's author from whichever store holds it (a bottle sent back to review keeps its
-// threads).
-std::optional<std::string> AuthorAnywhere(const BottlePlaces& places) {
-  if (places.published) return places.published;
-  if (places.recommended) return places.recommended;
-  return places.queued;
+// The bottle's author from the first store that holds it: the sea, the recommended store, the
+// review queue (a bottle sent back to review keeps its threads). `name` receives the number as
+// that store spells it.
+std::optional<std::string> AuthorAnywhere(std::string_view number, std::string& name) {
+  if (auto author = SeaOrRecommendedAuthor(number, name)) return author;
+  return QueuedAuthor(number, name);
 }
 
 // The author of a bottle that can be answered (in the sea or recommended).
@@ -236,7 +236,7 @@ struct Answerable {
 Answerable AnswerableBottle(std::string_view number) {
   Answerable bottle;
   bottle.author = SeaOrRecommendedAuthor(number, bottle.name);
-  if (!bottle.author) bottle.queued = FindBottle(number).queued.has_value();
+  if (!bottle.author) bottle.queued = QueuedAuthor(number, bottle.name).has_value();
   return bottle;
 }
 
@@ -333,7 +333,8 @@ std::optional<ThreadOf> ResolveForMember(std::string_view number, const std::str
   if (number.empty()) return std::nullopt;
   const std::string bottle = IniStore::ReadValue(kRepliesFile, kIndexSection, number, "");
   if (bottle.empty()) return std::nullopt;
-  const std::optional<std::string> author = AuthorAnywhere(FindBottle(bottle));
+  std::string name;
+  const std::optional<std::string> author = AuthorAnywhere(bottle, name);
   if (!author) return std::nullopt;
   for (Entry& entry : BottleThreads(bottle)) {
     if (entry.number != number) continue;
@@ -462,20 +463,20 @@ void AnswerInThread(const GroupMessage& message) {
 
 void ViewReplies(const GroupMessage& message, const std::string& bottle) {
   if (bottle.empty()) return Reply(message, "未找到这个瓶子信息！\r\n例如：查看回复 10093");
-  const BottlePlaces places = FindBottle(bottle);
-  const std::optional<std::string> author = AuthorAnywhere(places);
+  std::string name;
+  const std::optional<std::string> author = AuthorAnywhere(bottle, name);
+  const std::string& shown = name.empty() ? bottle : name;
   const bool is_author = author && *author == message.user;
   // Threads in the order of their first message; each thread's messages oldest first.
   std::vector<std::string> repliers;
   std::map<std::string, std::vector<Entry>> threads;
-  for (Entry& entry : BottleThreads(places.name.empty() ? bottle : places.name)) {
+  for (Entry& entry : BottleThreads(shown)) {
     if (!author || (!is_author && entry.replier != message.user)) continue;
     if (!threads.contains(entry.replier)) repliers.push_back(entry.replier);
     threads[entry.replier].push_back(std::move(entry));
   }
   if (repliers.empty()) return Reply(message, "你在这个漂流瓶还没有回复对话哦！");
-  std::string text =
-      ">>>漂流瓶回复<<<\r\n瓶子编号：" + (places.name.empty() ? bottle : places.name);
+  std::string text = ">>>漂流瓶回复<<<\r\n瓶子编号：" + shown;
   int k = 0;
   for (const std::string& replier : repliers) {
     if (is_author) text += "\r\n——对话" + std::to_string(++k) + "——";
@@ -593,9 +594,10 @@ void RemoveBottleReplies(std::string_view bottle) {
 namespace {
 
 StoredReply Stored(const IniDocument& file, const std::string& bottle, const Entry& entry) {
+  std::string name;
   return {entry.number,
           bottle,
-          AuthorAnywhere(FindBottle(bottle)).value_or(""),
+          AuthorAnywhere(bottle, name).value_or(""),
           entry.replier,
           entry.ByAuthor(),
           entry.time,
