@@ -918,43 +918,48 @@ IniDocument::Change IniDocument::SetValueUnlessSame(std::string_view section, st
   return Set(section, key, value, true);
 }
 
-IniDocument::Change IniDocument::Set(std::string_view section, std::string_view key,
-                                     std::string_view value, bool keep_same_value) {
+std::optional<IniDocument::KeyPlace> IniDocument::PlaceForWrite(std::string_view section,
+                                                                std::string_view key) const {
   std::optional<std::string> section_name = SectionNameForWrite(section);
   std::optional<std::string> key_name = KeyNameForWrite(key);
-  if (!section_name || !key_name) return Change::kRefused;
-  const std::uint32_t si = FirstSection(*section_name);
-  const std::optional<std::uint32_t> found =
-      si == kNoSection ? std::nullopt : FindKeyIndex(si, *key_name);
-  return SetAt(*section_name, si, *key_name, found, ValueForWrite(value), keep_same_value);
+  if (!section_name || !key_name) return std::nullopt;
+  KeyPlace place{std::move(*section_name), std::move(*key_name), kNoSection, std::nullopt};
+  place.si = FirstSection(place.section);
+  if (place.si != kNoSection) place.found = FindKeyIndex(place.si, place.key);
+  return place;
+}
+
+IniDocument::Change IniDocument::Set(std::string_view section, std::string_view key,
+                                     std::string_view value, bool keep_same_value) {
+  const std::optional<KeyPlace> place = PlaceForWrite(section, key);
+  if (!place) return Change::kRefused;
+  return SetAt(*place, ValueForWrite(value), keep_same_value);
 }
 
 IniDocument::Change IniDocument::Update(
     std::string_view section, std::string_view key,
     const std::function<std::optional<std::string>(std::optional<std::string_view>)>& change,
     std::optional<std::string>* returned) {
-  std::optional<std::string> section_name = SectionNameForWrite(section);
-  std::optional<std::string> key_name = KeyNameForWrite(key);
-  if (!section_name || !key_name) return Change::kRefused;
-  const std::uint32_t si = FirstSection(*section_name);
-  const std::optional<std::uint32_t> found =
-      si == kNoSection ? std::nullopt : FindKeyIndex(si, *key_name);
+  const std::optional<KeyPlace> place = PlaceForWrite(section, key);
+  if (!place) return Change::kRefused;
   std::optional<std::string_view> old;
-  if (found) {
-    const std::string_view content = text_.ContentOf(BodyLine(si, *found));
+  if (place->found) {
+    const std::string_view content = text_.ContentOf(BodyLine(place->si, *place->found));
     if (KeyHasValue(content)) old = Unquote(RawValue(content));
   }
   std::optional<std::string> next = change(old);
   if (!next) return Change::kUnchanged;
-  const Change result = SetAt(*section_name, si, *key_name, found, ValueForWrite(*next), true);
+  const Change result = SetAt(*place, ValueForWrite(*next), true);
   if (returned != nullptr) *returned = std::move(next);
   return result;
 }
 
-IniDocument::Change IniDocument::SetAt(const std::string& section_name, std::uint32_t si,
-                                       const std::string& key_name,
-                                       std::optional<std::uint32_t> found,
-                                       const std::string& stored_value, bool keep_same_value) {
+IniDocument::Change IniDocument::SetAt(const KeyPlace& place, const std::string& stored_value,
+                                       bool keep_same_value) {
+  const std::string& section_name = place.section;
+  const std::string& key_name = place.key;
+  const std::uint32_t si = place.si;
+  const std::optional<std::uint32_t>& found = place.found;
   std::string text = key_name + "=" + stored_value;
   const std::size_t content_len = text.size();
 

@@ -294,11 +294,17 @@ class IniDocument {
   void BuildKeyIndex(std::uint32_t section);
   Change Set(std::string_view section, std::string_view key, std::string_view value,
              bool keep_same_value);
-  // Sets a key found (or not) by the caller: `si` is the section or kNoSection, `found` the key's
-  // position in its body; the names are in their write forms, the value as ValueForWrite gives it.
-  Change SetAt(const std::string& section_name, std::uint32_t si, const std::string& key_name,
-               std::optional<std::uint32_t> found, const std::string& stored_value,
-               bool keep_same_value);
+  // Where a write of a key goes: the names in their write forms, the section (kNoSection when
+  // missing) and the key's position in its body (nullopt when missing).
+  struct KeyPlace {
+    std::string section, key;
+    std::uint32_t si;
+    std::optional<std::uint32_t> found;
+  };
+  // nullopt for names no key can have.
+  std::optional<KeyPlace> PlaceForWrite(std::string_view section, std::string_view key) const;
+  // Sets the key at its place; the value as ValueForWrite gives it.
+  Change SetAt(const KeyPlace& place, const std::string& stored_value, bool keep_same_value);
   // `known_new`: no other key line of the section has its name.
   void KeyAdded(std::uint32_t section, std::uint32_t line, bool known_new = false);
   void KeyRemoved(std::uint32_t section, std::uint32_t line);
