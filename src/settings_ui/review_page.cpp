@@ -1,6 +1,7 @@
 #include "settings_ui/review_page.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,14 +43,18 @@ struct SentBack {
   std::string when;
 };
 
-std::optional<SentBack> SentBackByReports(std::string_view number) {
-  auto record = IniStore::Document(kReportReturnFile);
-  if (auto count = record->Find(number, kReportReturnCountKey)) {
+// The two files that tell it, read once for a whole list.
+struct ReportFiles {
+  std::shared_ptr<const IniDocument> returned = IniStore::Document(kReportReturnFile);
+  std::shared_ptr<const IniDocument> reports = IniStore::Document(kReportFile);
+};
+
+std::optional<SentBack> SentBackByReports(const ReportFiles& files, std::string_view number) {
+  if (auto count = files.returned->Find(number, kReportReturnCountKey)) {
     return SentBack{std::string(*count),
-                    std::string(record->Find(number, kReportReturnTimeKey).value_or(""))};
+                    std::string(files.returned->Find(number, kReportReturnTimeKey).value_or(""))};
   }
-  auto reports = IniStore::Document(kReportFile);
-  const std::optional<IniDocument::SectionView> section = reports->FindSection(number);
+  const std::optional<IniDocument::SectionView> section = files.reports->FindSection(number);
   if (!section) return std::nullopt;
   int reviewed = 0;
   for (const IniDocument::Entry& entry : section->Entries()) {
@@ -64,11 +69,12 @@ std::optional<SentBack> SentBackByReports(std::string_view number) {
 Rows QueueRows() {
   Rows rows;
   auto queue = IniStore::Document(kReviewQueueFile);
+  const ReportFiles report_files;
   int position = 0;
   for (const IniDocument::SectionView& section : queue->Sections()) {
     rows.push_back({std::to_string(++position), std::string(section.Name()),
                     std::string(section.Find(kBottleContentKey).value_or("404")),
-                    SentBackByReports(section.Name()) ? "被举报" : ""});
+                    SentBackByReports(report_files, section.Name()) ? "被举报" : ""});
   }
   return rows;
 }
@@ -195,7 +201,7 @@ void SelectReviewRow(PanelModel& model, int index) {
     return IniStore::ReadValue(kReviewQueueFile, number, key, fallback);
   };
   const std::string author = read(kBottleAuthorKey, "错误1002");
-  const std::optional<SentBack> reported = SentBackByReports(number);
+  const std::optional<SentBack> reported = SentBackByReports(ReportFiles(), number);
   std::string reports;
   if (reported) {
     reports = "\r\n举报次数：" + reported->count + "次，已移出大海";
@@ -206,8 +212,8 @@ void SelectReviewRow(PanelModel& model, int index) {
                                  "\r\n用户QQ：" + author + "\r\n用户昵称：" + GetNickname(author) +
                                  "\r\n扔出时间：" + read(kBottleThrownAtKey, "错误1002") +
                                  "\r\n图片地址：" + read(kBottlePictureUrlKey, "暂无") + reports);
-  model.SetPicture(kReviewPicture, number.empty() ? std::string()
-                                                  : ReviewPicture(number, reported.has_value()));
+  model.SetPicture(kReviewPicture,
+                   number.empty() ? std::string() : ReviewPicture(number, reported.has_value()));
 }
 
 void SelectReplyRow(PanelModel& model, int index) {
@@ -219,13 +225,13 @@ void SelectReplyRow(PanelModel& model, int index) {
   if (!reply) return FillReplies(model);  // gone with its bottle meanwhile
   model.SetPicture(kReviewPicture, "");
   const std::string writer = reply->by_author ? reply->author : reply->replier;
-  model.SetText(kReviewInfo,
-                std::string(kInfoHeader) + "\r\n\r\n回复编号：" + reply->number +
-                    "\r\n漂流瓶编号：" + reply->bottle + "\r\n作者QQ：" + reply->author +
-                    "\r\n回复者QQ：" + reply->replier + "\r\n发送方：" +
-                    (reply->by_author ? "作者" : "回复者") + "（" + writer + "）" +
-                    "\r\n发送时间：" + reply->time + "\r\n回复内容：" + reply->text +
-                    "\r\n举报：" + (reply->reported_by.empty() ? "无" : reply->reported_by));
+  model.SetText(kReviewInfo, std::string(kInfoHeader) + "\r\n\r\n回复编号：" + reply->number +
+                                 "\r\n漂流瓶编号：" + reply->bottle + "\r\n作者QQ：" +
+                                 reply->author + "\r\n回复者QQ：" + reply->replier +
+                                 "\r\n发送方：" + (reply->by_author ? "作者" : "回复者") + "（" +
+                                 writer + "）" + "\r\n发送时间：" + reply->time + "\r\n回复内容：" +
+                                 reply->text + "\r\n举报：" +
+                                 (reply->reported_by.empty() ? "无" : reply->reported_by));
 }
 
 void ToggleDecisionSetting(PanelModel& model, const char* control) {
